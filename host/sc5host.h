@@ -1,0 +1,308 @@
+// sc5host.h - the reference host core: loads the filter as a viewer does, supplies host files and
+// records every output call the filter makes.
+//
+//   FilterLibrary   dlopen of a filter build; the entry table and every exported name, typed
+//   MemoryFile      a BlockFile over bytes in memory, with a call log and fault injection
+//   PosixFile       a BlockFile over a real file; Open finds sibling files of the same folder
+//   OutputCall      one call of an output routine, copied out of the filter's records
+//   OutputSink      what a host does with the calls (answers breaks and the column-range query)
+//   Recorder        an OutputSink that keeps every call in order
+//   Instance        one filter instance bound to one host file, driving the order of calls
+#pragma once
+
+#include <sc5filter.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sc5 {
+
+// A filter that cannot be loaded: missing file, not a shared library, or no VwGetRtns.
+class LoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Typed entry points of a loaded filter. The table part comes from VwGetRtns; the rest from dlsym,
+// and is null when the build does not export the name.
+struct FilterApi {
+    // entry table (slots 0..14, 17, 18)
+    int32_t (*StreamOpen)(CharStream*, uint16_t, SoWord, void*, Sc5Proc*) = nullptr;
+    int32_t (*StreamSection)(CharStream*, Sc5Proc*) = nullptr;
+    int32_t (*StreamRead)(CharStream*, Sc5Proc*) = nullptr;
+    int32_t (*StreamTell)(CharStream*, Sc5Proc*) = nullptr;
+    int32_t (*StreamSeek)(CharStream*, Sc5Proc*) = nullptr;
+    uint16_t (*GetInfo)(void*, uint16_t, SoWord) = nullptr;
+    void (*GetData)(void*, Sc5Proc*) = nullptr;
+    void (*SetData)(const void*, Sc5Proc*) = nullptr;
+    void (*LocalUp)(BlockFile*, CharStream**, Sc5Proc*) = nullptr;
+    void (*LocalDown)(CharStream*, BlockFile**, Sc5Proc*) = nullptr;
+    Sc5Proc* (*AllocProc)() = nullptr;
+    void (*FreeProc)(Sc5Proc*) = nullptr;
+    void (*SetUser)(SoWord, SoWord, Sc5Proc*) = nullptr;
+    void (*SetSoRtn)(int16_t, SoRoutine, Sc5Proc*) = nullptr;
+    void (*StreamClose)(SoWord, SoWord) = nullptr;
+    void (*StreamReadRecord)(SoWord, SoWord, SoWord) = nullptr;
+    void (*DoSpecial)(SoWord, SoWord, SoWord, SoWord, SoWord, SoWord) = nullptr;
+    // by name only
+    void (*GetSectionData)(SoWord, SoWord) = nullptr;
+    void (*SetSectionData)(SoWord, SoWord) = nullptr;
+    void* (*SUAlloc)(uint32_t, SoWord) = nullptr;
+    int32_t (*SODummy)() = nullptr;
+    BlockFile* (*BlockOpen)(BlockFile*, const char*, uint16_t) = nullptr;
+    int32_t (*BlockRead)(BlockFile*, void*, uint16_t, uint16_t*) = nullptr;
+    int32_t (*BlockSeek)(BlockFile*, int32_t, uint16_t) = nullptr;
+    int32_t (*BlockTell)(BlockFile*) = nullptr;
+    int32_t (*BlockClose)(BlockFile*) = nullptr;
+    CharStream* (*BlockToChar)(BlockFile*) = nullptr;
+    BlockFile* (*CharToBlock)(CharStream*) = nullptr;
+    uint32_t (*CharTell)(CharStream*) = nullptr;
+    int32_t (*CharFill)(CharStream*) = nullptr;  // vxfilbuf
+    int32_t (*CharSeek)(CharStream*, uint32_t, int16_t) = nullptr;
+    CharStream* (*CharBlockOpen)(CharStream*, const char*, uint16_t) = nullptr;
+    int32_t (*CharBlockClose)(CharStream*) = nullptr;
+    const Sc5OverlayId* OverlayId = nullptr;  // VwSc5OverlayId
+    const char* Signature = nullptr;          // Sc5Init
+};
+
+// A loaded filter build. Loading the same path twice shares the one mapping (dlopen's reference count).
+class FilterLibrary {
+public:
+    // Loads the shared library at `path`; throws LoadError with a one-line reason.
+    static std::shared_ptr<FilterLibrary> load(const std::string& path);
+    ~FilterLibrary();
+    FilterLibrary(const FilterLibrary&) = delete;
+    FilterLibrary& operator=(const FilterLibrary&) = delete;
+
+    const FilterApi& api() const { return api_; }
+    // The raw table VwGetRtns filled at load, at level 19.
+    const std::vector<SoRoutine>& table() const { return table_; }
+    // Any exported name, or null.
+    void* symbol(const char* name) const;
+    const std::string& path() const { return path_; }
+
+private:
+    FilterLibrary() = default;
+    void* handle_ = nullptr;
+    std::string path_;
+    FilterApi api_{};
+    std::vector<SoRoutine> table_;
+};
+
+// Operations of the host file routines, for logs and faults.
+enum class FileOp { Close, Read, Seek, Tell, Open };
+
+// One call of a host file routine as the filter made it.
+struct FileCall {
+    FileOp op;
+    int64_t a = 0;   // Read: bytes wanted; Seek: mode; Open: request
+    int64_t b = 0;   // Read: bytes reported; Seek: offset; Tell: position reported
+    int32_t result = 0;
+    std::string name;  // Open: the name asked for
+};
+
+// Common base of the host files: `rtns` must stay the first member, so a BlockFile* from the filter
+// leads back to the object.
+class HostFile {
+public:
+    virtual ~HostFile() = default;
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+    BlockFile* handle() { return &rec_.rtns; }
+    static HostFile* from(BlockFile* file);
+
+protected:
+    HostFile();
+    virtual int32_t close() = 0;
+    virtual int32_t read(void* buf, uint32_t wanted, uint32_t* got) = 0;
+    virtual int32_t seek(int32_t mode, int32_t offset) = 0;
+    virtual int32_t tell(uint32_t* pos) = 0;
+    // Opens another file; `request` 1 gives the name as asked, 9 the bare name.
+    virtual int32_t open(int32_t request, const std::string& name, BlockFile** result) = 0;
+
+private:
+    struct Record {
+        BlockFile rtns;
+        HostFile* self;
+    } rec_;
+    static int32_t Close(BlockFile* f);
+    static int32_t Read(BlockFile* f, void* buf, uint32_t wanted, uint32_t* got);
+    static int32_t Seek(BlockFile* f, int32_t mode, int32_t offset);
+    static int32_t Tell(BlockFile* f, uint32_t* pos);
+    static int32_t Open(BlockFile** result, int32_t request, void* arg, int32_t one);
+};
+
+// A host file over bytes in memory. It logs every call (when logging is on), can fail chosen calls,
+// deliver short reads or report more bytes than asked, and opens named siblings added to it.
+class MemoryFile : public HostFile {
+public:
+    explicit MemoryFile(std::vector<uint8_t> bytes);
+    ~MemoryFile() override;
+
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    uint32_t position() const { return pos_; }
+
+    void set_logging(bool on) { logging_ = on; }
+    const std::vector<FileCall>& log() const { return log_; }
+    void clear_log() { log_.clear(); }
+    // Number of calls of `op` made so far (counted whether logging is on or not).
+    uint64_t calls(FileOp op) const;
+
+    // Fails the nth call (from 1) of `op`, counted from now; with `sticky`, every call after it too.
+    void fail_call(FileOp op, uint64_t nth, bool sticky = false);
+    void clear_faults();
+    // Every Read delivers at most `max` bytes (0: no limit).
+    void set_read_limit(uint32_t max) { read_limit_ = max; }
+    // Every successful Read reports `extra` more bytes than it placed (and than were asked).
+    void set_over_report(uint32_t extra) { over_report_ = extra; }
+
+    // A file that Open finds under `name` (request 1: the full name; request 9: the bare name).
+    void add_sibling(const std::string& name, std::vector<uint8_t> bytes);
+    // Files opened through Open; they live as long as this file.
+    const std::vector<std::unique_ptr<MemoryFile>>& opened() const { return opened_; }
+    bool closed() const { return closed_; }
+
+protected:
+    int32_t close() override;
+    int32_t read(void* buf, uint32_t wanted, uint32_t* got) override;
+    int32_t seek(int32_t mode, int32_t offset) override;
+    int32_t tell(uint32_t* pos) override;
+    int32_t open(int32_t request, const std::string& name, BlockFile** result) override;
+
+private:
+    bool take_fault(FileOp op);
+    void note(FileCall call);
+
+    std::vector<uint8_t> bytes_;
+    uint32_t pos_ = 0;
+    bool logging_ = false;
+    bool closed_ = false;
+    std::vector<FileCall> log_;
+    uint64_t counts_[5] = {};
+    struct Fault {
+        FileOp op;
+        uint64_t at;  // absolute call count at which it fires
+        bool sticky;
+    };
+    std::vector<Fault> faults_;
+    uint32_t read_limit_ = 0;
+    uint32_t over_report_ = 0;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> siblings_;
+    std::vector<std::unique_ptr<MemoryFile>> opened_;
+};
+
+// A host file over a real file, read-only. Open request 1 opens the name as given (relative names
+// against this file's folder); request 9 opens the bare name in this file's folder.
+class PosixFile : public HostFile {
+public:
+    // Opens `path`; on failure returns null and sets *error to a one-line reason (strerror).
+    static std::unique_ptr<PosixFile> open_path(const std::string& path, std::string* error);
+    ~PosixFile() override;
+    const std::string& path() const { return path_; }
+
+protected:
+    int32_t close() override;
+    int32_t read(void* buf, uint32_t wanted, uint32_t* got) override;
+    int32_t seek(int32_t mode, int32_t offset) override;
+    int32_t tell(uint32_t* pos) override;
+    int32_t open(int32_t request, const std::string& name, BlockFile** result) override;
+
+private:
+    PosixFile(int fd, std::string path);
+    int fd_ = -1;
+    std::string path_;
+    std::vector<std::unique_ptr<PosixFile>> opened_;
+};
+
+// One output call, with the filter's records copied out during the call.
+struct OutputCall {
+    int routine = 0;        // SC5_SO_BREAK ... SC5_SO_QUERY
+    uint32_t arg = 0;       // 13: kind; 15, 16: count; 26: type; 28: julian day; 32: request
+    uint32_t arg2 = 0;      // 13: info; 15, 16: more flag; 28: flags; 32: the range answered
+    DataCell data{};        // 14
+    TextCell text_cell{};   // 15
+    ColumnDesc column{};    // 22
+    std::string text;       // 15, 16: the piece's characters (count bytes)
+    // One line in a byte-order-neutral text form: every field as a number, the double as 8 hex bytes.
+    std::string describe() const;
+};
+bool operator==(const OutputCall& a, const OutputCall& b);
+
+// What a host does with the output calls.
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    // Every call but the query; the result is returned to the filter (it reads only that of break 4).
+    virtual int32_t on_call(const OutputCall& call) = 0;
+    // Query 1: store the column range in *range and return true, or return false to leave the record
+    // as the filter set it.
+    virtual bool answer_range(uint32_t* range) {
+        (void)range;
+        return false;
+    }
+};
+
+// Keeps every call in order. Answers the query with `range` when set, and every break 4 with what
+// `on_break` returns (0 when unset).
+class Recorder : public OutputSink {
+public:
+    std::vector<OutputCall> calls;
+    std::optional<uint32_t> range;
+    std::function<int32_t(const OutputCall&)> on_break;
+
+    int32_t on_call(const OutputCall& call) override;
+    bool answer_range(uint32_t* r) override;
+    // The calls in describe() form, one per line.
+    std::string trace() const;
+};
+
+// The ten routine numbers the filter calls.
+const std::vector<int16_t>& filter_routines();
+
+// One filter instance bound to one host file. The constructor allocates the instance, binds it
+// (VwLocalUp), installs the routines in `routines` (default: all ten) with user1 pointing at the sink,
+// and sets the user words; the destructor unbinds (VwLocalDown) and frees. Throws std::runtime_error when
+// the instance or its stream cannot be allocated.
+class Instance {
+public:
+    Instance(std::shared_ptr<FilterLibrary> lib, BlockFile* file, OutputSink& sink,
+             const std::vector<int16_t>& routines = filter_routines());
+    ~Instance();
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    int32_t open(void* file_info = nullptr, uint16_t format_id = 0x0582);
+    int32_t section();
+    int32_t read();
+    int32_t tell();
+    int32_t seek();
+    Sc5Save save() const;              // VwGetData
+    void restore(const Sc5Save& save);  // VwSetData
+    Sc5Proc* proc() const { return proc_; }
+    CharStream* stream() const { return stream_; }
+    const FilterApi& api() const { return lib_->api(); }
+    // The BlockFile handed back by VwLocalDown (after destruction of the binding), for tests.
+    BlockFile* unbind();
+
+private:
+    std::shared_ptr<FilterLibrary> lib_;
+    OutputSink& sink_;
+    Sc5Proc* proc_ = nullptr;
+    CharStream* stream_ = nullptr;
+};
+
+// Streams a whole workbook through an opened instance: for each sheet VwStreamSection, then
+// VwStreamRead until its sheet break (calling it again after every stop). Returns the number of sheets.
+// Throws std::runtime_error when a sheet does not end within `max_reads` calls of VwStreamRead.
+int read_workbook(Instance& inst, uint64_t max_reads = UINT64_MAX);
+
+// The default location of the filter beside a running program: <dir of exe>/../lib/libsc5filter.so or
+// <dir of exe>/libsc5filter.so, whichever exists.
+std::string default_filter_path();
+
+}  // namespace sc5
