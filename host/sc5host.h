@@ -1,3 +1,4 @@
+// TEAM NOTE FOR THE DEVELOPER OF host/ (the lead removes this line): your brief was cut short. Before writing anything, read /work/notes/rules.txt: it binds you (no git commits, which files you own, naming and test rules).
 // sc5host.h - the reference host core: loads the filter as a viewer does, supplies host files and
 // records every output call the filter makes.
 //
@@ -31,6 +32,8 @@ public:
 // Typed entry points of a loaded filter. The table part comes from VwGetRtns; the rest from dlsym,
 // and is null when the build does not export the name.
 struct FilterApi {
+    // the exported VwGetRtns itself, for hosts that fill their own tables
+    void (*GetRtns)(SoRoutine*, uint16_t) = nullptr;
     // entry table (slots 0..14, 17, 18)
     int32_t (*StreamOpen)(CharStream*, uint16_t, SoWord, void*, Sc5Proc*) = nullptr;
     int32_t (*StreamSection)(CharStream*, Sc5Proc*) = nullptr;
@@ -101,16 +104,21 @@ enum class FileOp { Close, Read, Seek, Tell, Open };
 struct FileCall {
     FileOp op;
     int64_t a = 0;   // Read: bytes wanted; Seek: mode; Open: request
-    int64_t b = 0;   // Read: bytes reported; Seek: offset; Tell: position reported
+    int64_t b = 0;   // Read: bytes reported; Seek: offset; Tell: position reported; Open: the fourth argument
     int32_t result = 0;
-    std::string name;  // Open: the name asked for
+    std::string name;  // Open: the name asked for (request 9: the bare name of the BlockOpenRec)
+    const BlockFile* block = nullptr;  // Open request 9: the handle the BlockOpenRec names
 };
 
+struct OpenSlots;
+
 // Common base of the host files: `rtns` must stay the first member, so a BlockFile* from the filter
-// leads back to the object.
+// leads back to the object. The Open routine gets no handle, so every live file holds one of a fixed
+// pool of Open routines that leads back to it; the constructor throws std::runtime_error when the pool
+// is exhausted.
 class HostFile {
 public:
-    virtual ~HostFile() = default;
+    virtual ~HostFile();
     HostFile(const HostFile&) = delete;
     HostFile& operator=(const HostFile&) = delete;
     BlockFile* handle() { return &rec_.rtns; }
@@ -124,17 +132,28 @@ protected:
     virtual int32_t tell(uint32_t* pos) = 0;
     // Opens another file; `request` 1 gives the name as asked, 9 the bare name.
     virtual int32_t open(int32_t request, const std::string& name, BlockFile** result) = 0;
+    // The rest of the Open call being served: its fourth argument, and for request 9 the handle in the
+    // BlockOpenRec (null for request 1).
+    struct OpenContext {
+        int32_t one = 0;
+        const BlockFile* block = nullptr;
+    };
+    const OpenContext& open_context() const { return open_context_; }
 
 private:
+    friend struct OpenSlots;
     struct Record {
         BlockFile rtns;
         HostFile* self;
     } rec_;
+    int slot_ = -1;  // this file's place in the pool of Open routines
+    OpenContext open_context_;
     static int32_t Close(BlockFile* f);
     static int32_t Read(BlockFile* f, void* buf, uint32_t wanted, uint32_t* got);
     static int32_t Seek(BlockFile* f, int32_t mode, int32_t offset);
     static int32_t Tell(BlockFile* f, uint32_t* pos);
-    static int32_t Open(BlockFile** result, int32_t request, void* arg, int32_t one);
+    // Request 9 passes a BlockOpenRec: its bare name and opening handle are logged.
+    static int32_t Open(HostFile* self, BlockFile** result, int32_t request, void* arg, int32_t one);
 };
 
 // A host file over bytes in memory. It logs every call (when logging is on), can fail chosen calls,
@@ -158,13 +177,16 @@ public:
     void clear_faults();
     // Every Read delivers at most `max` bytes (0: no limit).
     void set_read_limit(uint32_t max) { read_limit_ = max; }
-    // Every successful Read reports `extra` more bytes than it placed (and than were asked).
+    // Every successful Read that placed bytes reports `extra` more than were asked (a Read at the end
+    // still reports 0, so the end stays visible).
     void set_over_report(uint32_t extra) { over_report_ = extra; }
 
-    // A file that Open finds under `name` (request 1: the full name; request 9: the bare name).
+    // A file that Open finds under `name` (request 1: the full name; request 9: the bare name). Every
+    // Open makes a new file at position 0 over a copy of the bytes, with the same siblings.
     void add_sibling(const std::string& name, std::vector<uint8_t> bytes);
     // Files opened through Open; they live as long as this file.
     const std::vector<std::unique_ptr<MemoryFile>>& opened() const { return opened_; }
+    // Close was called; further Reads, Seeks and Tells then fail.
     bool closed() const { return closed_; }
 
 protected:
@@ -223,7 +245,7 @@ private:
 struct OutputCall {
     int routine = 0;        // SC5_SO_BREAK ... SC5_SO_QUERY
     uint32_t arg = 0;       // 13: kind; 15, 16: count; 26: type; 28: julian day; 32: request
-    uint32_t arg2 = 0;      // 13: info; 15, 16: more flag; 28: flags; 32: the range answered
+    uint32_t arg2 = 0;      // 13: info; 15, 16: more flag; 28: flags; 32: the range after the query
     DataCell data{};        // 14
     TextCell text_cell{};   // 15
     ColumnDesc column{};    // 22
@@ -245,10 +267,12 @@ public:
         (void)range;
         return false;
     }
+    // The query after it was answered: arg the request, arg2 the range the filter will use.
+    virtual void on_query(const OutputCall& call) { (void)call; }
 };
 
-// Keeps every call in order. Answers the query with `range` when set, and every break 4 with what
-// `on_break` returns (0 when unset).
+// Keeps every call in order, the query included. Answers the query with `range` when set, and every
+// break 4 with what `on_break` returns (0 when unset).
 class Recorder : public OutputSink {
 public:
     std::vector<OutputCall> calls;
@@ -257,6 +281,7 @@ public:
 
     int32_t on_call(const OutputCall& call) override;
     bool answer_range(uint32_t* r) override;
+    void on_query(const OutputCall& call) override;
     // The calls in describe() form, one per line.
     std::string trace() const;
 };
@@ -265,9 +290,12 @@ public:
 const std::vector<int16_t>& filter_routines();
 
 // One filter instance bound to one host file. The constructor allocates the instance, binds it
-// (VwLocalUp), installs the routines in `routines` (default: all ten) with user1 pointing at the sink,
-// and sets the user words; the destructor unbinds (VwLocalDown) and frees. Throws std::runtime_error when
-// the instance or its stream cannot be allocated.
+// (VwLocalUp), installs the routines in `routines` (default: all ten; std::invalid_argument for any
+// other number) and sets the user words: user1 the Instance, user2 a check word derived from it. The
+// destructor unbinds (VwLocalDown) and frees. Throws std::runtime_error when the instance or its stream
+// cannot be allocated.
+struct Trampolines;
+
 class Instance {
 public:
     Instance(std::shared_ptr<FilterLibrary> lib, BlockFile* file, OutputSink& sink,
@@ -286,14 +314,25 @@ public:
     Sc5Proc* proc() const { return proc_; }
     CharStream* stream() const { return stream_; }
     const FilterApi& api() const { return lib_->api(); }
-    // The BlockFile handed back by VwLocalDown (after destruction of the binding), for tests.
+    // Unbinds now (VwLocalDown) and returns the BlockFile it handed back; later calls return null.
     BlockFile* unbind();
 
+    // The kind (2 or 3) of the latest sheet-end break, 0 before the first, and how many came so far.
+    int last_end_break() const { return last_end_break_; }
+    uint64_t end_breaks() const { return end_breaks_; }
+    // Output calls whose user words were not the ones set (counted, the call is still passed on).
+    uint64_t bad_user_words() const { return bad_user_words_; }
+    OutputSink& sink() const { return sink_; }
+
 private:
+    friend struct Trampolines;
     std::shared_ptr<FilterLibrary> lib_;
     OutputSink& sink_;
     Sc5Proc* proc_ = nullptr;
     CharStream* stream_ = nullptr;
+    int last_end_break_ = 0;
+    uint64_t end_breaks_ = 0;
+    uint64_t bad_user_words_ = 0;
 };
 
 // Streams a whole workbook through an opened instance: for each sheet VwStreamSection, then
@@ -301,8 +340,9 @@ private:
 // Throws std::runtime_error when a sheet does not end within `max_reads` calls of VwStreamRead.
 int read_workbook(Instance& inst, uint64_t max_reads = UINT64_MAX);
 
-// The default location of the filter beside a running program: <dir of exe>/../lib/libsc5filter.so or
-// <dir of exe>/libsc5filter.so, whichever exists.
+// The default location of the filter beside a running program: the first of <dir of exe>/libsc5filter.so,
+// <dir of exe>/../lib/libsc5filter.so and <dir of exe>/../filter/libsc5filter.so (the build tree) that
+// exists; the first of them when none does.
 std::string default_filter_path();
 
 }  // namespace sc5

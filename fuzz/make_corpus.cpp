@@ -1,0 +1,178 @@
+// make_corpus.cpp - writes seed inputs for the fuzz targets from the worksheet builder:
+//
+//   make_corpus DIR   writes DIR/workbook/* (host header + worksheet) and DIR/host_file/* (scripts +
+//                     worksheet)
+//
+// The seeds cover the builder's random workbooks, a dense one, and a few shapes that reach the walk's
+// limits (the last row, 256 columns, a file that ends inside a sheet), each under several host
+// behaviours. The committed corpus is these seeds merged with what fuzzing found, minimised.
+#include "worksheet_builder.h"
+
+#include <sc5filter.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace b = sc5::build;
+using b::Bytes;
+
+void write_file(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// The 32-byte host header of fuzz_workbook.
+struct Host {
+    uint16_t first = 0;
+    uint16_t last = 0xFFFF;
+    uint8_t flags = 0x01;
+    uint8_t stop_every = 0;
+    uint8_t save_every = 0;
+    uint8_t read_limit = 0;
+    Sc5Save foreign{};
+
+    Bytes header() const {
+        Bytes h(32, 0);
+        h[0] = static_cast<uint8_t>(first & 0xFF);
+        h[1] = static_cast<uint8_t>(first >> 8);
+        h[2] = static_cast<uint8_t>(last & 0xFF);
+        h[3] = static_cast<uint8_t>(last >> 8);
+        h[4] = flags;
+        h[5] = stop_every;
+        h[6] = save_every;
+        h[7] = read_limit;
+        std::memcpy(h.data() + 12, &foreign, sizeof foreign);
+        return h;
+    }
+};
+
+std::vector<Host> host_behaviours() {
+    std::vector<Host> hosts;
+    hosts.push_back({});                                       // whole range, no stops
+    hosts.push_back({1, 3, 0x01 | 0x02 | 0x80, 3, 2, 0, {}});  // narrow range, stops, returns
+    hosts.push_back({0, 0xFFFF, 0x02 | 0x08, 1, 1, 0, {}});    // stop after every cell, no query routine
+    Host foreign{2, 9, 0x01 | 0x04 | 0x10, 4, 0, 0, {}};       // scrolling, then a foreign save block
+    foreign.foreign.sheet = 1;
+    foreign.foreign.row = 5;
+    foreign.foreign.rec_row = -1;
+    foreign.foreign.save_pos = 40;
+    hosts.push_back(foreign);
+    hosts.push_back({5, 2, 0x01 | 0x20 | 0x40 | 0x02, 0, 0, 0, {}});  // empty range, save after open
+    hosts.push_back({0, 0xFFFF, 0x01 | 0x02, 5, 1, 7, {}});           // short reads, returns
+    return hosts;
+}
+
+std::vector<std::pair<std::string, Bytes>> worksheets() {
+    std::vector<std::pair<std::string, Bytes>> out;
+    b::RandomShape small;
+    small.sheets_max = 3;
+    small.rows_max = 8;
+    small.cells_per_row_max = 6;
+    small.cols_max = 8;
+    for (uint64_t seed = 1; seed <= 10; ++seed)
+        out.emplace_back("random" + std::to_string(seed), b::random_workbook(seed, small).build());
+    out.emplace_back("dense", b::dense_workbook(48, 6).build());
+
+    // The walk's last row: a cell at row 32767 of a three-column sheet.
+    b::Workbook last_row;
+    last_row.rows = 32767;
+    last_row.cols = 3;
+    b::SheetSpec s;
+    b::RowSpec r;
+    r.row = 32767;
+    r.cells.push_back({1, false, b::number_body(2.5), b::LenForm::Auto, {}});
+    s.rows.push_back(r);
+    last_row.sheets.push_back(s);
+    out.emplace_back("last-row", last_row.build());
+
+    // 256 columns, cells in the first and the last.
+    b::Workbook wide;
+    wide.rows = 2;
+    wide.cols = 256;
+    b::SheetSpec ws;
+    b::RowSpec wr;
+    wr.row = 1;
+    wr.cells.push_back({0, false, b::label_body('\'', "left"), b::LenForm::Auto, {}});
+    wr.cells.push_back({255, false, b::short_text_body("right"), b::LenForm::Long, {}});
+    ws.rows.push_back(wr);
+    wide.sheets.push_back(ws);
+    out.emplace_back("wide", wide.build());
+
+    // A file that ends inside its second sheet, without a sheet-end record.
+    b::Workbook cut = b::random_workbook(77, small);
+    if (cut.sheets.size() < 2) cut.sheets.push_back(cut.sheets.front());
+    cut.sheets.back().end_record = false;
+    Bytes cut_bytes = cut.build();
+    cut_bytes.resize(cut_bytes.size() - 3);
+    out.emplace_back("cut", cut_bytes);
+    return out;
+}
+
+// Scripts for fuzz_host_file: answer bytes, then operation bytes.
+struct Script {
+    std::string name;
+    Bytes answers;
+    Bytes ops;
+};
+
+std::vector<Script> host_scripts() {
+    std::vector<Script> scripts;
+    scripts.push_back({"honest-reader", {}, {9, 0}});
+    // Fetch, seek inside and outside the buffer, tell, refill, from-end seeks.
+    scripts.push_back({"stream", {}, {0, 200, 1, 2, 10, 0, 0, 0, 20, 2, 0xF6, 0xFF, 1, 0, 5, 3, 1, 2, 0, 0, 2, 0, 50}});
+    // Failing, short and over-reported reads, a lying Tell, failed seeks, under the reader.
+    scripts.push_back({"faults", {0x0D, 0x05, 0x06, 0x03, 0x02, 0x0B, 0x04, 0x1E, 0x07}, {0, 40, 2, 0, 3, 0, 9, 1}});
+    // Block wrappers and opening further files, with names that need the bare-name request.
+    scripts.push_back({"blocks", {0x02, 0x00, 0x02, 0x02}, {4, 16, 0, 5, 3, 0, 0, 6, 7, 0x08, 0x13, 0, 7, 0x44, 1, 8, 0x05, 0x21}});
+    scripts.push_back({"short-reads", {0x2D, 0x15, 0x0D, 0x35, 0x1D, 0x2D, 0x0D}, {9, 3}});
+    return scripts;
+}
+
+Bytes concat(const Bytes& a, const Bytes& c) {
+    Bytes out = a;
+    out.insert(out.end(), c.begin(), c.end());
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    const auto wb_dir = root / "workbook";
+    const auto hf_dir = root / "host_file";
+    std::filesystem::create_directories(wb_dir);
+    std::filesystem::create_directories(hf_dir);
+
+    const auto sheets = worksheets();
+    const auto hosts = host_behaviours();
+    int n = 0;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        // Every worksheet under two host behaviours, rotating through them.
+        for (size_t k = 0; k < 2; ++k) {
+            const Host& h = hosts[(i + k * 3) % hosts.size()];
+            write_file(wb_dir / ("seed-" + sheets[i].first + "-" + std::to_string(k)), concat(h.header(), sheets[i].second));
+            ++n;
+        }
+    }
+    for (const Script& s : host_scripts()) {
+        for (size_t i = 0; i < sheets.size(); i += 4) {
+            Bytes in = {static_cast<uint8_t>(s.answers.size()), static_cast<uint8_t>(s.ops.size())};
+            in = concat(concat(concat(in, s.answers), s.ops), sheets[i].second);
+            write_file(hf_dir / ("seed-" + s.name + "-" + sheets[i].first), in);
+            ++n;
+        }
+    }
+    std::printf("%d seeds in %s\n", n, root.c_str());
+    return 0;
+}

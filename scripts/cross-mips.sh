@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# cross-mips.sh - builds the filter, the host core and the unit tests for 32-bit big-endian MIPS (o32),
+# runs the tests under qemu-user, and checks that the filter's output trace on mips equals the native
+# one, call for call.
+#
+#   bash scripts/cross-mips.sh
+#
+# It installs nothing. It needs the Debian packages g++-mips-linux-gnu (cross compilers and the target
+# root /usr/mips-linux-gnu), qemu-user (qemu-mips), googletest (sources in /usr/src/googletest), cmake,
+# ninja-build and a native C++ compiler, and stops with a list of what is missing.
+#
+# Build folders, all under the work tree:
+#   build-mips-gtest    GoogleTest built with the cross compiler, installed into build-mips-gtest/prefix
+#   build-mips          the project for mips (sc5view and the examples are left out: libxlsxwriter has
+#                       no mips build here), with ctest running every test through qemu-mips
+#   build-mips-native   trace_dump for this machine
+#   build-mips/cross-check   the workbooks, both traces and their diff
+#
+# Environment: SC5_JOBS (parallel jobs, default: the number of processors).
+# Exit status: 0 when everything passed; 1 when a build, a test, the layout check, the generator check
+# or the trace comparison failed; 2 when a prerequisite is missing.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+SYSROOT=/usr/mips-linux-gnu
+GTEST_SRC=/usr/src/googletest
+GTEST_BUILD=$ROOT/build-mips-gtest
+GTEST_PREFIX=$GTEST_BUILD/prefix
+MIPS_BUILD=$ROOT/build-mips
+NATIVE_BUILD=$ROOT/build-mips-native
+CHECK=$MIPS_BUILD/cross-check
+TOOLCHAIN=$ROOT/cmake/mips-linux-gnu.cmake
+JOBS=${SC5_JOBS:-$(nproc)}
+QEMU=(qemu-mips -L "$SYSROOT")
+
+started=$SECONDS
+failures=()
+summary=()
+
+step() { printf '\n==== %s ====\n' "$*"; }
+fail() {
+  printf 'FAILED: %s\n' "$*" >&2
+  failures+=("$*")
+}
+
+# ---- prerequisites ---------------------------------------------------------------------------------
+
+missing=()
+need_command() {  # command, Debian package
+  command -v "$1" >/dev/null 2>&1 || missing+=("$1 (package $2)")
+}
+need_file() {  # file, Debian package
+  [[ -e $1 ]] || missing+=("$1 (package $2)")
+}
+need_command mips-linux-gnu-gcc g++-mips-linux-gnu
+need_command mips-linux-gnu-g++ g++-mips-linux-gnu
+need_command mips-linux-gnu-readelf g++-mips-linux-gnu
+need_file "$SYSROOT/lib/ld.so.1" g++-mips-linux-gnu
+need_command qemu-mips qemu-user
+need_file "$GTEST_SRC/CMakeLists.txt" googletest
+need_command cmake cmake
+need_command ctest cmake
+need_command ninja ninja-build
+need_command c++ g++
+need_command diff diffutils
+need_command cmp diffutils
+if ((${#missing[@]})); then
+  printf 'cross-mips.sh: missing prerequisites (this script installs nothing):\n' >&2
+  printf '  %s\n' "${missing[@]}" >&2
+  printf 'install them with: apt-get install g++-mips-linux-gnu qemu-user googletest cmake ninja-build g++\n' >&2
+  exit 2
+fi
+
+# ---- GoogleTest for mips ---------------------------------------------------------------------------
+
+step "GoogleTest for mips ($GTEST_SRC -> $GTEST_PREFIX)"
+cmake -S "$GTEST_SRC" -B "$GTEST_BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$GTEST_PREFIX" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
+  >"$GTEST_BUILD.configure.log" 2>&1 || { cat "$GTEST_BUILD.configure.log"; exit 1; }
+cmake --build "$GTEST_BUILD" -j "$JOBS" >"$GTEST_BUILD.build.log" 2>&1 || { cat "$GTEST_BUILD.build.log"; exit 1; }
+cmake --install "$GTEST_BUILD" >/dev/null
+echo "installed into $GTEST_PREFIX"
+
+# ---- the project for mips --------------------------------------------------------------------------
+
+# scripts/cross is the project plus trace_dump; GTest_DIR points find_package at the cross-built
+# GoogleTest, and the extra root lets the toolchain's target-only search look there.
+step "configure and build for mips ($MIPS_BUILD)"
+cmake -S "$ROOT/scripts/cross" -B "$MIPS_BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSC5_MIPS_EXTRA_ROOTS="$GTEST_PREFIX" \
+  -DGTest_DIR="$GTEST_PREFIX/lib/cmake/GTest" \
+  -DSC5_BUILD_TESTS=ON -DSC5_BUILD_TOOLS=OFF -DSC5_BUILD_BENCH=OFF -DSC5_BUILD_FUZZ=OFF
+if ! cmake --build "$MIPS_BUILD" -j "$JOBS"; then
+  fail "mips build"
+  printf '\n%s\n' "${failures[@]/#/FAILED: }"
+  exit 1
+fi
+for f in "$MIPS_BUILD/sc5/filter/libsc5filter.so" "$MIPS_BUILD/sc5/tests/sc5_tests" "$MIPS_BUILD/cross/trace_dump"; do
+  header=$(mips-linux-gnu-readelf -h "$f" 2>/dev/null || true)
+  grep -q 'Class: *ELF32' <<<"$header" && grep -q 'big endian' <<<"$header" && grep -q 'Machine: *MIPS' <<<"$header" ||
+    fail "$f is not a 32-bit big-endian MIPS binary"
+done
+
+step "unit tests under qemu-mips"
+set +e
+ctest --test-dir "$MIPS_BUILD" -j "$JOBS" --output-on-failure 2>&1 | tee "$MIPS_BUILD/ctest.log"
+ctest_status=${PIPESTATUS[0]}
+set -e
+ctest_line=$(grep -E 'tests passed, [0-9]+ tests? failed out of' "$MIPS_BUILD/ctest.log" | tail -1 || true)
+summary+=("unit tests (mips, qemu): ${ctest_line:-no ctest summary line}")
+if ((ctest_status != 0)); then fail "unit tests under qemu-mips (ctest status $ctest_status)"; fi
+
+step "instance layout on mips"
+layout=$("${QEMU[@]}" "$MIPS_BUILD/cross/trace_dump" --layout) || fail "trace_dump --layout on mips"
+echo "$layout"
+if grep -qx 'info 2 -> 1: 2632' <<<"$layout" && grep -qx 'pointer bytes: 4' <<<"$layout"; then
+  summary+=("layout (mips): information answer 2 is 2632 with 4-byte pointers")
+else
+  summary+=("layout (mips): unexpected answer: $(tr '\n' ' ' <<<"$layout")")
+  fail "information answer 2 on mips is not 2632 with 4-byte pointers"
+fi
+
+# ---- trace comparison ------------------------------------------------------------------------------
+
+step "trace_dump for this machine ($NATIVE_BUILD)"
+cmake -S "$ROOT/scripts/cross" -B "$NATIVE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSC5_BUILD_TESTS=OFF -DSC5_BUILD_TOOLS=OFF -DSC5_BUILD_BENCH=OFF -DSC5_BUILD_FUZZ=OFF >/dev/null
+cmake --build "$NATIVE_BUILD" -j "$JOBS" --target trace_dump
+
+step "generated workbooks: the same bytes on both machines"
+rm -rf "$CHECK"
+mkdir -p "$CHECK/generated-native" "$CHECK/generated-mips"
+"$NATIVE_BUILD/cross/trace_dump" --write-generated "$CHECK/generated-native"
+"${QEMU[@]}" "$MIPS_BUILD/cross/trace_dump" --write-generated "$CHECK/generated-mips"
+generated=("$CHECK"/generated-native/*.cal)
+differing=()
+for f in "${generated[@]}"; do
+  cmp -s "$f" "$CHECK/generated-mips/${f##*/}" || differing+=("${f##*/}")
+done
+if ((${#differing[@]})); then
+  echo "differ: ${differing[*]}"
+  summary+=("generator: ${#differing[@]} of ${#generated[@]} workbooks differ between the builds: ${differing[*]}")
+  fail "random_workbook gives different bytes on mips"
+else
+  summary+=("generator: ${#generated[@]} workbooks, identical bytes on both builds")
+fi
+echo "${summary[-1]}"
+
+# Both builds read the same files: the natively generated workbooks and every example.
+step "output traces: native and mips"
+shopt -s nullglob
+examples=("$ROOT"/examples/*.cal)
+shopt -u nullglob
+inputs=("${generated[@]}" "${examples[@]}")
+echo "workbooks: ${#generated[@]} generated, ${#examples[@]} examples"
+native_status=0
+mips_status=0
+"$NATIVE_BUILD/cross/trace_dump" "${inputs[@]}" >"$CHECK/trace-native.txt" || native_status=$?
+"${QEMU[@]}" "$MIPS_BUILD/cross/trace_dump" "${inputs[@]}" >"$CHECK/trace-mips.txt" || mips_status=$?
+((native_status == 0)) || fail "trace_dump (native) exit status $native_status"
+((mips_status == 0)) || fail "trace_dump (mips) exit status $mips_status"
+lines=$(wc -l <"$CHECK/trace-native.txt")
+if diff -u --label native --label mips "$CHECK/trace-native.txt" "$CHECK/trace-mips.txt" >"$CHECK/trace.diff"; then
+  summary+=("trace comparison: identical, $lines lines over ${#generated[@]} generated and ${#examples[@]} example workbooks")
+else
+  head -n 80 "$CHECK/trace.diff"
+  summary+=("trace comparison: DIFFERENT ($(grep -c '^[-+][^-+]' "$CHECK/trace.diff") changed lines; $CHECK/trace.diff)")
+  fail "native and mips traces differ"
+fi
+echo "${summary[-1]}"
+
+# ---- summary ---------------------------------------------------------------------------------------
+
+step "summary"
+printf '%s\n' "${summary[@]}"
+printf 'time: %d s\n' $((SECONDS - started))
+if ((${#failures[@]})); then
+  printf 'FAILED: %s\n' "${failures[@]}"
+  exit 1
+fi
+echo "cross-mips: all checks passed"

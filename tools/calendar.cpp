@@ -1,0 +1,71 @@
+// calendar.cpp - Julian day numbers through std::chrono's proleptic Gregorian calendar.
+#include "calendar.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace sc5view {
+
+namespace {
+
+namespace chr = std::chrono;
+
+constexpr int64_t kUnixEpochJulianDay = 2440588;  // 1 January 1970
+constexpr int64_t kFirstOfMarch1900 = 2415080;    // Julian day of day 61 in the 1900 numbering
+constexpr int64_t kPhantomDay = 60;               // 29 February 1900 of the 1900 numbering
+constexpr double kDayLimit = 1e8;                 // far beyond the year 9999 either way
+
+// Where a day number lands: a Julian day, or the 29 February the 1900 numbering has and the calendar
+// does not.
+struct Landing {
+    int64_t julian_day = 0;
+    bool phantom = false;
+};
+
+std::optional<Landing> land(double value, const DateBase& base) {
+    if (!std::isfinite(value) || std::fabs(value) > kDayLimit) return std::nullopt;
+    const auto n = static_cast<int64_t>(std::floor(value));
+    const auto b = static_cast<int64_t>(base.julian_day);
+    if (!(base.flags & 1)) return Landing{b + n, false};
+    if (n == kPhantomDay) return Landing{b - 1, true};
+    return Landing{n > kPhantomDay ? b + n - 61 : b + n - 60, false};
+}
+
+std::optional<CivilDate> civil(int64_t julian_day) {
+    const chr::year_month_day ymd{chr::sys_days{chr::days{julian_day - kUnixEpochJulianDay}}};
+    const int y = static_cast<int>(ymd.year());
+    if (y < 1 || y > 9999) return std::nullopt;
+    return CivilDate{y, static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day())};
+}
+
+}  // namespace
+
+std::optional<CivilDate> date_of(double value, const DateBase& base) {
+    const std::optional<Landing> at = land(value, base);
+    if (!at) return std::nullopt;
+    std::optional<CivilDate> date = civil(at->julian_day);
+    if (date && at->phantom) date = CivilDate{date->year, 2, 29};
+    return date;
+}
+
+unsigned seconds_of_day(double value) {
+    if (!std::isfinite(value)) return 0;
+    const double fraction = value - std::floor(value);
+    const auto s = static_cast<unsigned>(std::llround(fraction * 86400.0));
+    return s >= 86400 ? 0 : s;
+}
+
+std::optional<double> serial_1900(double value, const DateBase& base) {
+    const std::optional<Landing> at = land(value, base);
+    if (!at || !civil(at->julian_day)) return std::nullopt;
+    double day = 0;
+    if (at->phantom)
+        day = static_cast<double>(kPhantomDay);
+    else if (at->julian_day >= kFirstOfMarch1900)
+        day = static_cast<double>(at->julian_day - kFirstOfMarch1900 + 61);
+    else
+        day = static_cast<double>(at->julian_day - kFirstOfMarch1900 + 60);
+    return day + (value - std::floor(value));
+}
+
+}  // namespace sc5view

@@ -1,0 +1,39 @@
+// exit_status.h - the exit codes of sc5view and the error that carries one out of a conversion.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace sc5view {
+
+enum class Exit : int {
+    Ok = 0,            // every input converted
+    Internal = 1,      // an unexpected failure inside the tool
+    Usage = 2,         // bad options or a combination the tool cannot serve
+    Filter = 3,        // the filter library could not be loaded
+    Input = 4,         // an input could not be opened or read
+    NotWorksheet = 5,  // an input is not a SuperCalc 5 worksheet
+    Output = 6,        // an output could not be written
+    NoSuchSheet = 7,   // --sheet names a sheet the workbook does not have
+    Interrupted = 130  // stopped by SIGINT or SIGTERM
+};
+
+inline int code_of(Exit e) { return static_cast<int>(e); }
+
+// A conversion that failed: `reason` is one line without the file name, which the caller adds.
+class ConvertError : public std::runtime_error {
+public:
+    ConvertError(Exit code, const std::string& reason) : std::runtime_error(reason), code_(code) {}
+    Exit code() const { return code_; }
+
+private:
+    Exit code_;
+};
+
+// Options the tool cannot act on; the message is one line.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace sc5view

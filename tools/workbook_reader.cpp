@@ -1,0 +1,34 @@
+// workbook_reader.cpp - the order of calls of one workbook: per sheet one description, then reads until
+// the sheet's end break. A read that returns without one was stopped after a cell (by the assembler)
+// and is simply repeated from the save block.
+#include "workbook_reader.h"
+
+#include "exit_status.h"
+
+namespace sc5view {
+
+namespace {
+// A directory holds at most 255 sheet positions; more sheet breaks than that mean a filter gone astray.
+constexpr int kMaxSheets = 256;
+}  // namespace
+
+int stream_workbook(sc5::Instance& inst, CellAssembler& assembler, const std::atomic<bool>* cancel) {
+    for (;;) {
+        inst.section();
+        for (;;) {
+            const Sc5Save save = inst.save();
+            assembler.resume_at(save.row, save.col);
+            const uint64_t before = assembler.cells();
+            inst.read();
+            if (assembler.end_break() != 0) break;
+            if (cancel && cancel->load()) throw ConvertError(Exit::Interrupted, "interrupted");
+            if (assembler.cells() == before)
+                throw std::runtime_error("the filter returned from a read without a cell or a sheet end");
+        }
+        if (assembler.end_break() == SC5_BREAK_LAST_SHEET) return assembler.sheets_seen();
+        if (assembler.sheets_seen() >= kMaxSheets)
+            throw std::runtime_error("the filter announced more than " + std::to_string(kMaxSheets) + " sheets");
+    }
+}
+
+}  // namespace sc5view

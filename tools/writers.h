@@ -1,0 +1,37 @@
+// writers.h - the output formats, each a SheetWriter (the trace is an OutputSink of its own).
+#pragma once
+
+#include "output_files.h"
+#include "output_plan.h"
+#include "sheet.h"
+
+#include "sc5host.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace sc5view {
+
+// Each sheet under a heading, as a grid with the column names and widths of its description.
+std::unique_ptr<SheetWriter> make_text_writer(FILE* out, std::string title);
+// RFC 4180: all sheets' rows to `single` when it is set (one sheet asked for), else each sheet to its
+// own file of `target`, created through `files`.
+std::unique_ptr<SheetWriter> make_csv_writer(FILE* single, const Target& target, OutputFiles& files);
+// One JSON document: every non-empty cell with its kind, value, raw bytes, display description and
+// alignment.
+std::unique_ptr<SheetWriter> make_json_writer(FILE* out, std::string file_name);
+// One worksheet per sheet into the file at `path`, written in constant-memory mode.
+std::unique_ptr<SheetWriter> make_xlsx_writer(const std::string& path);
+// Each sheet's columns and widths.
+std::unique_ptr<SheetWriter> make_info_writer(FILE* out, std::string title);
+// Takes what it is given and writes nothing: the trace needs the assembler's answers only.
+std::unique_ptr<SheetWriter> make_null_writer();
+
+// Every output call, query included, as one describe() line, passed on to `inner` for the answers.
+std::unique_ptr<sc5::OutputSink> make_trace_sink(FILE* out, sc5::OutputSink& inner);
+
+// Whether this build can write xlsx.
+bool xlsx_available();
+
+}  // namespace sc5view
