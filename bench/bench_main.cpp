@@ -2,16 +2,25 @@
 // through the host core over a MemoryFile holding a generated workbook:
 //
 //   floor        a scan of the same file that only walks record headers (no reader can be faster)
+//   floor_deliver  that scan taking every body byte and sending each cell and its break to the
+//                counting routines (no reader that delivers every cell can be faster)
 //   stream       a whole read, one VwStreamRead per sheet, with output routines that only count
 //   stream_sink  the same through the host core's OutputSink, which copies every call into an OutputCall
 //   resume       the whole read stopped after every cell and resumed
 //   savepoints   a save point every 100 cells, then 1000 returns to random earlier ones
 //   threads      the same workbook on 1, 2, 4 and all cores, one instance and one file per thread
+//   threads_floor  the same threads running the delivering floor scan: the file traffic without the filter
+//   threads_spin the same threads running a compute loop: how far the machine itself scales right now
 //
 // Before any timing, one read of each workbook with digesting routines checks that stream, resume and
 // save-point returns deliver the cells the workbook holds, in the same order, and that streaming
-// allocates nothing. --smoke runs that check and every benchmark for one iteration; --once=NAME/WORKBOOK
-// runs one pass of one benchmark outside the timing loop (for callgrind or perf).
+// allocates nothing. Flags of its own, besides Google Benchmark's:
+//
+//   --smoke                  that check, then every benchmark for one iteration
+//   --once=NAME/WORKBOOK     one pass of one benchmark outside the timing loop, for callgrind or perf
+//   --filter=PATH            another build of the filter
+//   --threads-workbook=NAME  the workbook of the threads benchmarks (default dense_1e5)
+//   --digests                print each workbook's digest of a whole read, to compare two filter builds
 #include "alloc_hook.h"
 #include "counting_host.h"
 #include "floor_scan.h"
@@ -19,12 +28,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,6 +52,7 @@ std::string g_threads_workbook = "dense_1e5";
 std::shared_ptr<FilterLibrary> g_lib;
 std::vector<BenchWorkbook> g_workbooks;
 std::atomic<bool> g_failed{false};
+bool g_print_digests = false;
 
 void fail(benchmark::State& state, const std::string& why) {
     g_failed = true;
@@ -51,12 +65,19 @@ const BenchWorkbook& workbook(const std::string& name) {
     throw std::runtime_error("no workbook " + name);
 }
 
+// Concatenation by appending (g++ 12 misreads `"literal" + std::string&&` as an overlapping copy).
+std::string cat(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view p : parts) out.append(p);
+    return out;
+}
+
 // A whole read's counts against what the workbook holds; empty when they agree.
 std::string check_tally(const Tally& t, const BenchWorkbook& wb) {
     if (t.delivered() != wb.positions)
-        return "delivered " + std::to_string(t.delivered()) + " cells, expected " + std::to_string(wb.positions);
+        return cat({"delivered ", std::to_string(t.delivered()), " cells, expected ", std::to_string(wb.positions)});
     if (t.text_cells != wb.text_cells)
-        return "delivered " + std::to_string(t.text_cells) + " texts, expected " + std::to_string(wb.text_cells);
+        return cat({"delivered ", std::to_string(t.text_cells), " texts, expected ", std::to_string(wb.text_cells)});
     if (t.cell_breaks != wb.positions) return "break 4 count differs from the cell count";
     return {};
 }
@@ -69,12 +90,14 @@ void set_file_counters(benchmark::State& state, const BenchWorkbook& wb, uint64_
 
 // ---- benchmarks ----------------------------------------------------------------------------------
 
-void bm_floor(benchmark::State& state, const BenchWorkbook* wb) {
+// `deliver` false walks record headers only; true also takes every byte and sends each cell.
+void bm_floor(benchmark::State& state, const BenchWorkbook* wb, bool deliver) {
     MemoryFile file(wb->bytes);
     FloorScan scan;
+    HostState host;
     const uint64_t calls_before = host_file_calls(file);
     for (auto _ : state) {
-        scan = scan_record_headers(file.handle());
+        scan = deliver ? scan_and_deliver(file.handle(), host) : scan_record_headers(file.handle());
         benchmark::DoNotOptimize(scan);
     }
     if (scan.cell_records != wb->cell_records || scan.bytes != wb->bytes.size())
@@ -179,9 +202,10 @@ void bm_savepoints(benchmark::State& state, const BenchWorkbook* wb) {
     state.counters["cells_after_returns"] = static_cast<double>(run.cells_after_returns);
 }
 
-// What each thread of the threads benchmark does: whole reads of its own file, or a compute loop that
+// What each thread of the threads benchmark does: whole reads of its own file; the delivering floor
+// scan of it (the same file traffic and output calls without the filter); or a compute loop that
 // touches no memory, which shows how far the machine itself scales.
-enum class ThreadWork { Read, Spin };
+enum class ThreadWork { Read, Floor, Spin };
 
 constexpr int kReadsPerRound = 4;  // long enough rounds that waking the threads is noise
 
@@ -220,6 +244,11 @@ void bm_threads(benchmark::State& state, const BenchWorkbook* wb, int threads, T
                 for (int r = 0; r < kReadsPerRound; ++r) {
                     if (work == ThreadWork::Spin) {
                         spun += spin(wb->positions * 20);
+                        continue;
+                    }
+                    if (work == ThreadWork::Floor) {
+                        HostState host;
+                        if (scan_and_deliver(files[me]->handle(), host).cell_records != wb->cell_records) ++failures;
                         continue;
                     }
                     CountingReader reader(g_lib, *files[me]);
@@ -263,7 +292,9 @@ std::vector<int> thread_counts() {
 void register_benchmarks() {
     for (const BenchWorkbook& wb : g_workbooks) {
         const std::string& w = wb.name;
-        benchmark::RegisterBenchmark(("floor/" + w).c_str(), bm_floor, &wb)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("floor/" + w).c_str(), bm_floor, &wb, false)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("floor_deliver/" + w).c_str(), bm_floor, &wb, true)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("stream/" + w).c_str(), bm_read, &wb, 0u)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("stream_sink/" + w).c_str(), bm_stream_sink, &wb)
             ->Unit(benchmark::kMicrosecond);
@@ -273,8 +304,11 @@ void register_benchmarks() {
     }
     const BenchWorkbook& wb = workbook(g_threads_workbook);
     for (int n : thread_counts()) {
-        const std::string count = "/" + std::to_string(n);
+        const std::string count = cat({"/", std::to_string(n)});
         benchmark::RegisterBenchmark(("threads/" + wb.name + count).c_str(), bm_threads, &wb, n, ThreadWork::Read)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("threads_floor" + count).c_str(), bm_threads, &wb, n, ThreadWork::Floor)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("threads_spin" + count).c_str(), bm_threads, &wb, n, ThreadWork::Spin)
@@ -330,6 +364,9 @@ bool check_reads() {
             complain(wb, "the resumed read delivered other cells than the whole read");
         if (stream.allocs != 0)
             complain(wb, std::to_string(stream.allocs) + " heap allocations while streaming");
+        if (g_print_digests)
+            std::fprintf(stderr, "digest %s %016llx\n", wb.name.c_str(),
+                         static_cast<unsigned long long>(stream.tally.digest));
 
         MemoryFile file(wb.bytes);
         CountingReader reader(g_lib, file, Routines::Digest);
@@ -348,6 +385,10 @@ extern "C" __attribute__((noinline)) uint64_t bench_measured_pass(const char* wh
                                                                    MemoryFile* file) {
     const std::string kind = what;
     if (kind == "floor") return scan_record_headers(file->handle()).records;
+    if (kind == "floor_deliver") {
+        HostState host;
+        return scan_and_deliver(file->handle(), host).records;
+    }
     if (kind == "stream" || kind == "resume") {
         CountingReader reader(g_lib, *file);
         reader.state().stop_every = kind == "resume" ? 1 : 0;
@@ -400,6 +441,8 @@ int main(int argc, char** argv) {
             smoke = true;
         else if (std::strncmp(argv[i], "--once=", 7) == 0)
             once = argv[i] + 7;
+        else if (std::strcmp(argv[i], "--digests") == 0)
+            g_print_digests = true;
         else if (std::strncmp(argv[i], "--threads-workbook=", 19) == 0)
             g_threads_workbook = argv[i] + 19;
         else if (std::strncmp(argv[i], "--filter=", 9) == 0)

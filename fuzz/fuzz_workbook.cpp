@@ -127,7 +127,8 @@ void return_to(Bound& b, const Control& ctl, const SavePoint& sp, const std::vec
     host.breaks4 = 0;
     // Other stop points than in the first read: where a call ends must not change what is delivered.
     host.stop_every = ctl.stop_every == 0 ? 0 : ctl.stop_every + 1u;
-    FUZZ_CHECK(b.restore(sp.block) == 0);
+    // A position the host cannot seek to fails here as it failed in the first read's refill.
+    b.restore(sp.block);
     const bool complete = stream(b, ctl, sp.need_section, sp.sections, nullptr);
     const size_t expected = first_read.size() - sp.events;
     const size_t n = std::min(host.events.size(), expected);

@@ -1,4 +1,3 @@
-// TEAM NOTE FOR THE DEVELOPER OF host/ (the lead removes this line): your brief was cut short. Before writing anything, read /work/notes/rules.txt: it binds you (no git commits, which files you own, naming and test rules).
 // sc5host.h - the reference host core: loads the filter as a viewer does, supplies host files and
 // records every output call the filter makes.
 //

@@ -95,7 +95,9 @@ if ! cmake --build "$MIPS_BUILD" -j "$JOBS"; then
   printf '\n%s\n' "${failures[@]/#/FAILED: }"
   exit 1
 fi
-for f in "$MIPS_BUILD/sc5/filter/libsc5filter.so" "$MIPS_BUILD/sc5/tests/sc5_tests" "$MIPS_BUILD/cross/trace_dump"; do
+# tests/cross lies in the project or is added by scripts/cross; either way it records where trace_dump is.
+MIPS_TRACE=$(cat "$MIPS_BUILD/trace_dump.path")
+for f in "$MIPS_BUILD/sc5/filter/libsc5filter.so" "$MIPS_BUILD/sc5/tests/sc5_tests" "$MIPS_TRACE"; do
   header=$(mips-linux-gnu-readelf -h "$f" 2>/dev/null || true)
   grep -q 'Class: *ELF32' <<<"$header" && grep -q 'big endian' <<<"$header" && grep -q 'Machine: *MIPS' <<<"$header" ||
     fail "$f is not a 32-bit big-endian MIPS binary"
@@ -111,7 +113,7 @@ summary+=("unit tests (mips, qemu): ${ctest_line:-no ctest summary line}")
 if ((ctest_status != 0)); then fail "unit tests under qemu-mips (ctest status $ctest_status)"; fi
 
 step "instance layout on mips"
-layout=$("${QEMU[@]}" "$MIPS_BUILD/cross/trace_dump" --layout) || fail "trace_dump --layout on mips"
+layout=$("${QEMU[@]}" "$MIPS_TRACE" --layout) || fail "trace_dump --layout on mips"
 echo "$layout"
 if grep -qx 'info 2 -> 1: 2632' <<<"$layout" && grep -qx 'pointer bytes: 4' <<<"$layout"; then
   summary+=("layout (mips): information answer 2 is 2632 with 4-byte pointers")
@@ -126,18 +128,23 @@ step "trace_dump for this machine ($NATIVE_BUILD)"
 cmake -S "$ROOT/scripts/cross" -B "$NATIVE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSC5_BUILD_TESTS=OFF -DSC5_BUILD_TOOLS=OFF -DSC5_BUILD_BENCH=OFF -DSC5_BUILD_FUZZ=OFF >/dev/null
 cmake --build "$NATIVE_BUILD" -j "$JOBS" --target trace_dump
+NATIVE_TRACE=$(cat "$NATIVE_BUILD/trace_dump.path")
 
 step "generated workbooks: the same bytes on both machines"
 rm -rf "$CHECK"
 mkdir -p "$CHECK/generated-native" "$CHECK/generated-mips"
-"$NATIVE_BUILD/cross/trace_dump" --write-generated "$CHECK/generated-native"
-"${QEMU[@]}" "$MIPS_BUILD/cross/trace_dump" --write-generated "$CHECK/generated-mips"
+"$NATIVE_TRACE" --write-generated "$CHECK/generated-native" || fail "trace_dump --write-generated (native)"
+"${QEMU[@]}" "$MIPS_TRACE" --write-generated "$CHECK/generated-mips" || fail "trace_dump --write-generated (mips)"
+shopt -s nullglob
 generated=("$CHECK"/generated-native/*.cal)
 differing=()
 for f in "${generated[@]}"; do
   cmp -s "$f" "$CHECK/generated-mips/${f##*/}" || differing+=("${f##*/}")
 done
-if ((${#differing[@]})); then
+if ((${#generated[@]} == 0)); then
+  summary+=("generator: no workbooks written")
+  fail "no generated workbooks"
+elif ((${#differing[@]})); then
   echo "differ: ${differing[*]}"
   summary+=("generator: ${#differing[@]} of ${#generated[@]} workbooks differ between the builds: ${differing[*]}")
   fail "random_workbook gives different bytes on mips"
@@ -148,15 +155,14 @@ echo "${summary[-1]}"
 
 # Both builds read the same files: the natively generated workbooks and every example.
 step "output traces: native and mips"
-shopt -s nullglob
 examples=("$ROOT"/examples/*.cal)
 shopt -u nullglob
 inputs=("${generated[@]}" "${examples[@]}")
 echo "workbooks: ${#generated[@]} generated, ${#examples[@]} examples"
 native_status=0
 mips_status=0
-"$NATIVE_BUILD/cross/trace_dump" "${inputs[@]}" >"$CHECK/trace-native.txt" || native_status=$?
-"${QEMU[@]}" "$MIPS_BUILD/cross/trace_dump" "${inputs[@]}" >"$CHECK/trace-mips.txt" || mips_status=$?
+"$NATIVE_TRACE" "${inputs[@]}" >"$CHECK/trace-native.txt" || native_status=$?
+"${QEMU[@]}" "$MIPS_TRACE" "${inputs[@]}" >"$CHECK/trace-mips.txt" || mips_status=$?
 ((native_status == 0)) || fail "trace_dump (native) exit status $native_status"
 ((mips_status == 0)) || fail "trace_dump (mips) exit status $mips_status"
 lines=$(wc -l <"$CHECK/trace-native.txt")

@@ -401,6 +401,20 @@ TEST(CellString, ShortAndLongStringResults) {
     }
 }
 
+TEST(CellString, ALongStringWithANulAmongItsFirstFiveEndsThereWhateverTheTextBeforeHeld) {
+    // The label before it leaves its characters in the text buffer.
+    sc5::build::Workbook wb = cell_then_marker(sc5::build::label_body('\'', "QRSTUVWXYZ"));
+    auto& cells = wb.sheets[0].rows[0].cells;
+    cells.insert(cells.begin() + 1, {1, false, long_string(std::string("ab\0de", 5), "XYZ")});
+    cells.back().column = 2;
+    wb.cols = 3;
+    const auto got = read_cells(wb);
+    ASSERT_EQ(got.size(), 3u);
+    expect_single_piece(got[0], "QRSTUVWXYZ", 3);
+    expect_single_piece(got[1], "ab", 0);
+    EXPECT_EQ(got[2].front().routine, SC5_SO_DATA_CELL) << "the record after the long string was not read from its start";
+}
+
 TEST(CellString, AlignsAsAQuotedText) {
     const struct {
         uint8_t code;

@@ -165,18 +165,39 @@ TEST(SectionForeignBlock, SheetOutsideTheDirectoryReadsNothingAndEnds) {
     }
 }
 
-// The calls of each VwStreamSection of a workbook read from start to end, one block of lines per sheet.
-std::vector<std::string> section_traces(const Workbook& wb) {
+// The calls of each VwStreamSection of a workbook read from start to end, one list per sheet.
+std::vector<std::vector<OutputCall>> section_calls(const Workbook& wb) {
     Session s(wb.build());
     EXPECT_EQ(s.inst.open(), 0);
     read_workbook(s.inst, 1000);
-    std::vector<std::string> out;
+    std::vector<std::vector<OutputCall>> out;
+    bool inside = false;
     for (const OutputCall& c : s.rec.calls) {
-        if (c.routine == SC5_SO_SECTION_TYPE) out.emplace_back();
-        const bool in_section = !out.empty() && (out.back().empty() || out.back().find("columns_end") == std::string::npos);
-        if (in_section) out.back() += c.describe() + "\n";
+        if (c.routine == SC5_SO_SECTION_TYPE) {
+            out.emplace_back();
+            inside = true;
+        }
+        if (inside) out.back().push_back(c);
+        if (c.routine == SC5_SO_COLUMNS_END) inside = false;
     }
     return out;
+}
+
+// What one section must hold: type 1, the date base, then the columns between begin and end.
+void expect_section(const std::vector<OutputCall>& calls, const std::vector<Column>& columns) {
+    ASSERT_EQ(calls.size(), columns.size() + 4);
+    EXPECT_EQ(calls[0].routine, SC5_SO_SECTION_TYPE);
+    EXPECT_EQ(calls[0].arg, 1u);
+    EXPECT_EQ(calls[1].routine, SC5_SO_DATE_BASE);
+    EXPECT_EQ(calls[1].arg, 2415080u);
+    EXPECT_EQ(calls[1].arg2, 1u);
+    EXPECT_EQ(calls[2].routine, SC5_SO_COLUMNS_BEGIN);
+    EXPECT_EQ(calls.back().routine, SC5_SO_COLUMNS_END);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const OutputCall& c = calls[3 + i];
+        EXPECT_EQ(c.routine, SC5_SO_COLUMN);
+        EXPECT_EQ((Column{c.column.name, c.column.width}), columns[i]) << "column " << i;
+    }
 }
 
 TEST(SectionTrace, EverySheetOfAWorkbookAsAHostRecordsIt) {
@@ -192,20 +213,20 @@ TEST(SectionTrace, EverySheetOfAWorkbookAsAHostRecordsIt) {
     append(wb.sheets[2].settings, record(kDefaults, defaults_body(0, 0, 0)));
     append(wb.sheets[2].settings, record(kColumn, column_body(26, 30)));
 
-    const std::vector<std::string> traces = section_traces(wb);
-    ASSERT_EQ(traces.size(), 3u);
-    const std::string head = "26 section_type type=1\n28 date_base day=2415080 flags=1\n20 columns_begin\n";
-    const auto column = [](uint32_t width, const std::string& name) {
-        return "22 column reserved=0 width=" + std::to_string(width) + " name=\"" + name + "\"\n";
-    };
-    EXPECT_EQ(traces[0], head + column(12, "A") + column(12, "B") + column(1, "C") + column(12, "D") + "24 columns_end\n");
-    EXPECT_EQ(traces[1], head + column(20, "A") + column(9, "B") + "24 columns_end\n");
-    std::string sheet2 = head;
-    for (int c = 0; c < 26; ++c) sheet2 += column(9, std::string(1, static_cast<char>('A' + c)));
-    sheet2 += column(30, "AA") + column(9, "AB") + "24 columns_end\n";
-    EXPECT_EQ(traces[2], sheet2);
+    const std::vector<std::vector<OutputCall>> sections = section_calls(wb);
+    ASSERT_EQ(sections.size(), 3u);
+    expect_section(sections[0], {{"A", 12}, {"B", 12}, {"C", 1}, {"D", 12}});
+    expect_section(sections[1], {{"A", 20}, {"B", 9}});
+    std::vector<Column> sheet2;
+    for (int c = 0; c < 26; ++c) sheet2.push_back({std::string(1, static_cast<char>('A' + c)), 9});
+    sheet2.push_back({"AA", 30});
+    sheet2.push_back({"AB", 9});
+    expect_section(sections[2], sheet2);
 
-    for (size_t i = 0; i < traces.size(); ++i) std::cout << "--- VwStreamSection, sheet " << i << "\n" << traces[i];
+    for (size_t i = 0; i < sections.size(); ++i) {
+        std::cout << "--- VwStreamSection, sheet " << i << "\n";
+        for (const OutputCall& c : sections[i]) std::cout << c.describe() << "\n";
+    }
 }
 
 }  // namespace

@@ -219,6 +219,8 @@ TEST(StreamWalk, DeliversEveryPositionOfTheRangeUpToTheLastCell) {
          repeat(".;", 12) + "3,2; 3,3; |2"},
         {"next-cell records after a cell and after the row record", 6, 0, 5,
          {{0, 4}, {0, 5, true}, {1, 0, true}, {1, 1, true}}, ".; .; .; .; 0,4; 0,5; 1,0; 1,1; |2"},
+        {"a row record read in the middle of a row starts its columns at 0", 4, 1, 3,
+         {{0, 1}, {2, 0, true}, {2, 1, true}}, "0,1; .; .; .; .; .; 2,1; |2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -556,27 +558,33 @@ TEST(StreamSavePoints, ReturningToAPointOfAnotherSheetKeepsTheRestOfItsRow) {
     straight.inst.read();
     const auto want = after_first_cell(without_queries(straight.take()));
 
-    Host host(wb);
-    int breaks = 0;
-    host.rec.on_break = [&](const OutputCall&) { return ++breaks == 1 ? SC5_STOP : 0; };
-    host.section();
-    EXPECT_EQ(host.read(), "0,0;");
-    host.inst.tell();
-    const Sc5Save point = host.inst.save();
-    EXPECT_EQ(host.read(), "0,1; 0,2; .; 1,1; |3");
-    host.section();
-    EXPECT_EQ(host.read(), ".; 1:0,1; |2");
+    // A host may describe the sheet again after returning; that loads the sheet's settings in the
+    // section call instead of the read.
+    for (bool describe_again : {false, true}) {
+        SCOPED_TRACE(describe_again ? "described again after returning" : "read right after returning");
+        Host host(wb);
+        int breaks = 0;
+        host.rec.on_break = [&](const OutputCall&) { return ++breaks == 1 ? SC5_STOP : 0; };
+        const auto sheet0 = host.section();
+        EXPECT_EQ(host.read(), "0,0;");
+        host.inst.tell();
+        const Sc5Save point = host.inst.save();
+        EXPECT_EQ(host.read(), "0,1; 0,2; .; 1,1; |3");
+        host.section();
+        EXPECT_EQ(host.read(), ".; 1:0,1; |2");
 
-    host.inst.restore(point);
-    ASSERT_EQ(host.inst.seek(), 0);
-    host.inst.read();
-    host.inst.section();
-    host.inst.read();
-    const auto got = without_queries(host.take());
-    expect_same_calls(got, want);
-    EXPECT_EQ(walk_of(got), "0,1; 0,2; .; 1,1; |3 .; 1:0,1; |2");
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got[0].data.display_type, 4) << "the cell after the point lost its sheet's column format";
+        host.inst.restore(point);
+        ASSERT_EQ(host.inst.seek(), 0);
+        if (describe_again) expect_same_calls(host.section(), sheet0);
+        host.inst.read();
+        host.inst.section();
+        host.inst.read();
+        const auto got = without_queries(host.take());
+        expect_same_calls(got, want);
+        EXPECT_EQ(walk_of(got), "0,1; 0,2; .; 1,1; |3 .; 1:0,1; |2");
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got[0].data.display_type, 4) << "the cell after the point lost its sheet's column format";
+    }
 }
 
 }  // namespace

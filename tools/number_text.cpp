@@ -2,6 +2,7 @@
 // correctly rounded conversions, the general form from std::to_chars, dates and times from calendar.h.
 #include "number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -46,6 +47,30 @@ void strip_trailing_zeros(std::string& s) {
     s.erase(end);
 }
 
+// Decimals that are enough for the exact expansion of `value`: a double is an integer times a power
+// of two, and 2^-k takes k decimals.
+int exact_decimals(double value) {
+    int exponent = 0;
+    std::frexp(value, &exponent);
+    return std::clamp(53 - exponent, 0, 1100);
+}
+
+// `value` with `decimals` decimals, an exact half rounded away from zero as spreadsheets do (printf
+// rounds it to even: 0.125 would become 0.12).
+std::string fixed_text(double value, int decimals) {
+    if (std::isfinite(value)) {
+        const std::string one_more = printf_text("%.*f", decimals + 1, value);
+        if (!one_more.empty() && one_more.back() == '5') {
+            std::string exact = printf_text("%.*f", exact_decimals(value), value);
+            strip_trailing_zeros(exact);
+            const size_t point = exact.find('.');
+            if (point != std::string::npos && exact.size() - point - 1 == static_cast<size_t>(decimals) + 1)
+                value = std::nextafter(value, std::signbit(value) ? -HUGE_VAL : HUGE_VAL);
+        }
+    }
+    return printf_text("%.*f", decimals, value);
+}
+
 // Removes zeros at the end of a scientific mantissa: 1.500E+03 becomes 1.5E+03.
 std::string trim_mantissa(std::string s) {
     const size_t e = s.find('E');
@@ -64,7 +89,7 @@ std::string fit(std::string s, unsigned width) {
 // Fixed, currency and percent: the digits of |value| with their decimals, then sign and decoration.
 std::string decimal_text(double value, const NumberFormat& f) {
     const double scaled = f.style == NumberStyle::Percent ? value * 100.0 : value;
-    std::string body = printf_text("%.*f", static_cast<int>(f.decimals), std::fabs(scaled));
+    std::string body = fixed_text(std::fabs(scaled), static_cast<int>(f.decimals));
     const bool negative = std::signbit(scaled) && !all_zero_digits(body);
     if (f.thousands) insert_thousands(body);
     if (f.style == NumberStyle::Currency) body.insert(0, 1, '$');
@@ -100,12 +125,12 @@ std::string general_text(double value, unsigned width) {
     const size_t point = exact.find('.');
     const size_t int_len = point == std::string::npos ? exact.size() : point;
     if (int_len + 2 <= width) {
-        std::string shorter = printf_text("%.*f", static_cast<int>(width - int_len - 1), value);
+        std::string shorter = fixed_text(value, static_cast<int>(width - int_len - 1));
         strip_trailing_zeros(shorter);
         if (shorter.size() <= width && !all_zero_digits(shorter)) return shorter;
     }
     if (int_len <= width) {
-        const std::string whole = printf_text("%.*f", 0, value);
+        const std::string whole = fixed_text(value, 0);
         if (whole.size() <= width && !all_zero_digits(whole)) return whole;
     }
     for (int digits = static_cast<int>(width); digits >= 0; --digits) {

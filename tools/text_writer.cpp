@@ -93,7 +93,10 @@ private:
         }
         const std::string text = printable(cell.text);
         if (cell.alignment == kAlignRepeat) {
-            line += repeated(text, width);
+            // A repeated text also fills the gap after it, so a rule of such cells runs unbroken.
+            const bool gap_follows = i + 1 < cells.size();
+            line += repeated(text, width + (gap_follows ? 1 : 0));
+            if (gap_follows) line.pop_back(), line += repeated(text, width + 1).back();
             return i + 1;
         }
         if (cell.alignment != kAlignLeft || text.size() <= width) {

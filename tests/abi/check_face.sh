@@ -71,16 +71,18 @@ check_no_cxx_runtime() {
     return 0
 }
 
-# Writable data symbols: B/D (and small-data G/S) of either binding, except the toolchain's own.
+# Writable data symbols: B/D (and small-data G/S) of either binding, except the toolchain's own and, in
+# a sanitized build, the instrumentation's (source locations and shadow bookkeeping).
 check_no_data() {
-    local listing data
+    local listing data toolchain sanitizer='^(__unnamed_[0-9]+|_*asan.*|__odr_asan.*|__ubsan.*|__sancov.*)$'
+    toolchain='^(completed\.[0-9]+|__dso_handle|_DYNAMIC|_GLOBAL_OFFSET_TABLE_|__TMC_END__|.*_array_entry|__bss_start|_edata|_end|_fbss|_fdata|_gp|_gp_disp|__RLD_MAP|_DYNAMIC_LINKING)$'
     listing=$("$nm_tool" "$lib" 2>/dev/null)
     if [ -z "$listing" ]; then
         echo "note: $lib has no symbol table (stripped); writable data not checked" >&2
         return
     fi
-    data=$(echo "$listing" | awk 'NF == 3 && $2 ~ /^[BbDdGgSs]$/ {print $3}' |
-        grep -vE '^(completed\.[0-9]+|__dso_handle|_DYNAMIC|_GLOBAL_OFFSET_TABLE_|__TMC_END__|.*_array_entry|__bss_start|_edata|_end|_fbss|_fdata|_gp|_gp_disp|__RLD_MAP|_DYNAMIC_LINKING)$')
+    data=$(echo "$listing" | awk 'NF == 3 && $2 ~ /^[BbDdGgSs]$/ {print $3}' | grep -vE "$toolchain")
+    [ -z "$sanitized" ] || data=$(echo "$data" | grep -vE "$sanitizer")
     [ -z "$data" ] || fail "writable data of its own: $(echo $data)"
 }
 

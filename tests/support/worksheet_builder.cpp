@@ -411,7 +411,10 @@ std::string display_text(Random& rng) {
     std::string s = std::to_string(rng.between(0, 99999));
     s += "`";
     s += std::to_string(rng.between(0, 99));
-    if (rng.chance(0.3)) s += "`" + random_text(rng, rng.between(0, 6));
+    if (rng.chance(0.3)) {
+        s += '`';
+        s += random_text(rng, rng.between(0, 6));
+    }
     return s;
 }
 
@@ -486,12 +489,14 @@ uint8_t coding_byte(bool alternative, Random& rng) {
     return rng.pick(first);
 }
 
-// Record types that neither the settings load nor the walk interprets.
-Bytes foreign_record(Random& rng) {
+// Record types that neither the settings load nor the walk interprets. Before the directory a type-33
+// record would be taken for the directory itself, so it is written as type 34 there.
+Bytes foreign_record(Random& rng, bool allow_directory = true) {
     static const std::vector<uint8_t> types = {0, 1, 5, 9, 15, 18, 24, 33, 36, 38, 49, 51, 99, 200, 255};
     Bytes body(static_cast<size_t>(rng.between(0, rng.chance(0.1) ? 300 : 12)));
     for (uint8_t& b : body) b = rng.byte();
-    const uint8_t type = rng.pick(types);
+    uint8_t type = rng.pick(types);
+    if (!allow_directory && type == kDirectory) type = kDirectory + 1;
     const LenForm form = rng.chance(0.2) ? LenForm::Long : LenForm::Auto;
     return record(type, body, form);
 }
@@ -616,7 +621,7 @@ Workbook random_workbook(uint64_t seed, const RandomShape& shape) {
     Workbook wb;
     const int cols_max = std::clamp(shape.cols_max, 1, 256);
     wb.cols = static_cast<int16_t>(rng.between(1, cols_max));
-    if (shape.foreign_records && rng.chance(0.5)) wb.before_directory = foreign_record(rng);
+    if (shape.foreign_records && rng.chance(0.5)) wb.before_directory = foreign_record(rng, false);
     const int sheets = rng.between(std::max(1, shape.sheets_min), std::max(1, shape.sheets_max));
     int last_row = 0;
     std::vector<int> sheet_cols;

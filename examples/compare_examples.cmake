@@ -1,0 +1,23 @@
+# Runs the example generator into OUT and compares each of FILES with the committed copy in COMMITTED.
+# With the environment variable SC5_UPDATE_GOLDEN set, copies the generated files over the committed ones.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${GENERATOR} ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "make_examples failed: ${rc}")
+endif()
+set(stale "")
+foreach(f IN LISTS FILES)
+  if(DEFINED ENV{SC5_UPDATE_GOLDEN})
+    file(COPY_FILE ${OUT}/${f} ${COMMITTED}/${f})
+    continue()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${f} ${COMMITTED}/${f} RESULT_VARIABLE diff)
+  if(NOT diff EQUAL 0)
+    list(APPEND stale ${f})
+  endif()
+endforeach()
+if(stale)
+  message(FATAL_ERROR "the committed examples differ from what make_examples writes: ${stale}\n"
+                      "regenerate them: SC5_UPDATE_GOLDEN=1 ctest -R examples.up_to_date")
+endif()

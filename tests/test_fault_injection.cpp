@@ -1,0 +1,383 @@
+// test_fault_injection.cpp - host file failures during a whole read of a three-sheet workbook. Every
+// Read and every Seek that a full read makes is failed in turn, once and from then on, and every run
+// must end with the workbook's sheets in order, exactly the clean output up to the failing call, and
+// after it only what the reader's rule for failures allows: a failed read is the end of the file.
+//
+// What can follow a Read that fails from then on: the sheet being read ends at once. At most the one
+// unit the reader was inside may differ from the clean one (a cell whose record was cut, or a sheet
+// description whose settings were cut); the sheet's end break follows; every later sheet is described
+// from the file header alone (the reader finds no settings) and ends at once without a cell.
+//
+// A Seek that fails once changes nothing: every refill positions the host file again. Tell is never
+// called by the reader; a host that reads the file through its character stream first makes the stream
+// call it once per refill, and a failing Tell only costs the stream a positioning.
+#include <gtest/gtest.h>
+
+#include <sc5host.h>
+#include <worksheet_builder.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sc5::FileOp;
+using sc5::MemoryFile;
+using sc5::OutputCall;
+using sc5::build::Bytes;
+
+std::shared_ptr<sc5::FilterLibrary> filter() {
+    static const auto lib = sc5::FilterLibrary::load(SC5_FILTER_PATH);
+    return lib;
+}
+
+// The fixture: three sheets with settings, foreign records, next-cell records and long texts, large
+// enough that a full read refills the reader's buffer many times.
+sc5::build::Workbook fixture() {
+    sc5::build::RandomShape shape;
+    shape.sheets_min = shape.sheets_max = 3;
+    shape.rows_min = 12;
+    shape.rows_max = 25;
+    shape.cells_per_row_max = 8;
+    shape.cols_max = 10;
+    return sc5::build::random_workbook(2024, shape);
+}
+
+// Keeps every output call but the query (whose number follows the reads, not the file) and, for each,
+// how many calls of `op` the host file had served when it came.
+class Tracker : public sc5::OutputSink {
+public:
+    Tracker(const MemoryFile& file, FileOp op) : file_(file), op_(op) {}
+    std::vector<OutputCall> calls;
+    std::vector<uint64_t> served;
+    int32_t on_call(const OutputCall& call) override {
+        calls.push_back(call);
+        served.push_back(file_.calls(op_));
+        return 0;
+    }
+
+private:
+    const MemoryFile& file_;
+    FileOp op_;
+};
+
+struct Fault {
+    FileOp op;
+    uint64_t nth;
+    bool sticky;
+};
+
+// What a viewer got from one whole read.
+struct Outcome {
+    int32_t opened = -2;
+    int sheets = 0;
+    std::string error;  // the read did not end
+    std::vector<OutputCall> calls;
+    std::vector<uint64_t> served;
+    uint64_t reads = 0, seeks = 0, tells = 0;
+    uint64_t open_reads = 0;  // Reads that VwStreamOpen made
+};
+
+// Streams the whole workbook; each VwStreamRead must end its sheet (the host never stops it).
+Outcome run(const Bytes& bytes, std::optional<Fault> fault, bool sniff_first = false) {
+    MemoryFile file(bytes);
+    if (fault) file.fail_call(fault->op, fault->nth, fault->sticky);
+    Tracker tracker(file, fault ? fault->op : FileOp::Read);
+    Outcome out;
+    {
+        sc5::Instance inst(filter(), file.handle(), tracker);
+        if (sniff_first) {
+            // The host looks at the whole file through the stream it was handed, then rewinds it.
+            CharStream* s = inst.stream();
+            Bytes seen;
+            for (int b; (b = (--s->left >= 0) ? *s->ptr++ : inst.api().CharFill(s)) >= 0;) seen.push_back((uint8_t)b);
+            EXPECT_EQ(seen, bytes);
+            inst.api().CharSeek(s, 0, 0);
+        }
+        out.opened = inst.open();
+        out.open_reads = file.calls(FileOp::Read);
+        if (out.opened == 0) {
+            try {
+                out.sheets = sc5::read_workbook(inst, 1);
+            } catch (const std::exception& e) {
+                out.error = e.what();
+            }
+        }
+    }
+    out.calls = std::move(tracker.calls);
+    out.served = std::move(tracker.served);
+    out.reads = file.calls(FileOp::Read);
+    out.seeks = file.calls(FileOp::Seek);
+    out.tells = file.calls(FileOp::Tell);
+    return out;
+}
+
+// ---- the output as units: sheet descriptions, cells with their break, end breaks ------------------
+
+enum class Kind { Description, Cell, End };
+struct Unit {
+    Kind kind;
+    size_t begin, end;  // the unit's calls
+};
+
+bool is_break(const OutputCall& c, uint32_t kind) { return c.routine == SC5_SO_BREAK && c.arg == kind; }
+
+// Splits the calls into units; an empty result with *error set when they do not split.
+std::vector<Unit> units_of(const std::vector<OutputCall>& calls, std::string* error) {
+    std::vector<Unit> units;
+    size_t i = 0;
+    auto fail = [&](const std::string& why) {
+        *error = why + " at call " + std::to_string(i) + (i < calls.size() ? ": " + calls[i].describe() : "");
+        return std::vector<Unit>{};
+    };
+    while (i < calls.size()) {
+        const size_t begin = i;
+        const OutputCall& c = calls[i];
+        if (c.routine == SC5_SO_SECTION_TYPE) {
+            if (i + 2 >= calls.size() || calls[i + 1].routine != SC5_SO_DATE_BASE ||
+                calls[i + 2].routine != SC5_SO_COLUMNS_BEGIN)
+                return fail("a description that does not begin with 26, 28, 20");
+            i += 3;
+            while (i < calls.size() && calls[i].routine == SC5_SO_COLUMN) ++i;
+            if (i == begin + 3 || i == calls.size() || calls[i].routine != SC5_SO_COLUMNS_END)
+                return fail("a description without columns or without 24");
+            units.push_back({Kind::Description, begin, ++i});
+        } else if (c.routine == SC5_SO_DATA_CELL || c.routine == SC5_SO_TEXT_CELL) {
+            bool more = c.routine == SC5_SO_TEXT_CELL && c.arg2 == 1;
+            ++i;
+            while (more) {
+                if (i == calls.size() || calls[i].routine != SC5_SO_MORE_TEXT) return fail("a text without its further piece");
+                more = calls[i++].arg2 == 1;
+            }
+            if (i == calls.size() || !is_break(calls[i], SC5_BREAK_CELL)) return fail("a cell without its break 4");
+            units.push_back({Kind::Cell, begin, ++i});
+        } else if (is_break(c, SC5_BREAK_SHEET) || is_break(c, SC5_BREAK_LAST_SHEET)) {
+            units.push_back({Kind::End, begin, ++i});
+        } else {
+            return fail("a call out of place");
+        }
+    }
+    return units;
+}
+
+// Each sheet: its description, its cells, its end break; 3 for every sheet but the last, which has 2.
+std::string shape_error(const std::vector<Unit>& units, const std::vector<OutputCall>& calls, int sheets) {
+    int seen = 0;
+    bool in_sheet = false;
+    for (const Unit& u : units) {
+        switch (u.kind) {
+        case Kind::Description:
+            if (in_sheet) return "a description inside sheet " + std::to_string(seen - 1);
+            in_sheet = true;
+            ++seen;
+            break;
+        case Kind::Cell:
+            if (!in_sheet) return "a cell outside a sheet";
+            break;
+        case Kind::End: {
+            if (!in_sheet) return "an end break outside a sheet";
+            const uint32_t want = seen == sheets ? SC5_BREAK_LAST_SHEET : SC5_BREAK_SHEET;
+            if (calls[u.begin].arg != want) return "sheet " + std::to_string(seen - 1) + " ends with the wrong break";
+            in_sheet = false;
+            break;
+        }
+        }
+    }
+    if (in_sheet || seen != sheets) return "not every sheet was described and ended";
+    return "";
+}
+
+bool same_unit(const Outcome& a, const Unit& ua, const Outcome& b, const Unit& ub) {
+    if (ua.kind != ub.kind || ua.end - ua.begin != ub.end - ub.begin) return false;
+    for (size_t i = 0; i < ua.end - ua.begin; ++i)
+        if (!(a.calls[ua.begin + i] == b.calls[ub.begin + i])) return false;
+    return true;
+}
+
+// A sheet described from the file header alone: every column up to the header's last, width 9.
+std::vector<OutputCall> header_description(int16_t header_cols) {
+    const int last = header_cols > 0 ? header_cols - 1 : 0;
+    std::vector<OutputCall> calls(3);
+    calls[0].routine = SC5_SO_SECTION_TYPE;
+    calls[0].arg = 1;
+    calls[1].routine = SC5_SO_DATE_BASE;
+    calls[1].arg = SC5_DATE_BASE;
+    calls[1].arg2 = 1;
+    calls[2].routine = SC5_SO_COLUMNS_BEGIN;
+    for (int c = 0; c <= last; ++c) {
+        OutputCall col;
+        col.routine = SC5_SO_COLUMN;
+        col.column.width = 9;
+        const std::string name = c < 26 ? std::string(1, char('A' + c)) : std::string{char('A' + c / 26 - 1), char('A' + c % 26)};
+        std::strcpy(col.column.name, name.c_str());
+        calls.push_back(col);
+    }
+    calls.emplace_back().routine = SC5_SO_COLUMNS_END;
+    return calls;
+}
+
+// Everything the filter delivered before the failing call came is exactly the clean output.
+void expect_clean_until_failure(const Outcome& got, const Outcome& clean, uint64_t nth) {
+    size_t before = 0;
+    while (before < got.calls.size() && got.served[before] < nth) ++before;
+    ASSERT_LE(before, clean.calls.size());
+    for (size_t i = 0; i < before; ++i)
+        ASSERT_EQ(got.calls[i], clean.calls[i]) << "call " << i << " before the failure: " << got.calls[i].describe()
+                                                << " instead of " << clean.calls[i].describe();
+}
+
+class FaultInjection : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const auto wb = fixture();
+        bytes_ = new Bytes(wb.build());
+        header_cols_ = wb.cols;
+        clean_ = new Outcome(run(*bytes_, std::nullopt));
+    }
+    static void TearDownTestSuite() {
+        delete bytes_;
+        delete clean_;
+    }
+
+    // The clean read is itself sound and makes the calls the fault points are counted over.
+    void SetUp() override {
+        ASSERT_EQ(clean_->opened, 0);
+        ASSERT_EQ(clean_->sheets, 3);
+        ASSERT_TRUE(clean_->error.empty()) << clean_->error;
+        std::string error;
+        const auto units = units_of(clean_->calls, &error);
+        ASSERT_TRUE(error.empty()) << error;
+        ASSERT_EQ(shape_error(units, clean_->calls, 3), "");
+        ASSERT_GT(clean_->reads, 8u) << "the fixture should span many buffers";
+    }
+
+    // A faulty run that ended with every sheet in order; returns its units.
+    std::vector<Unit> sound_units(const Outcome& got, const std::string& where) {
+        EXPECT_TRUE(got.error.empty()) << where << ": " << got.error;
+        EXPECT_EQ(got.sheets, clean_->sheets) << where;
+        std::string error;
+        const auto units = units_of(got.calls, &error);
+        EXPECT_TRUE(error.empty()) << where << ": " << error;
+        EXPECT_EQ(shape_error(units, got.calls, got.sheets), "") << where;
+        return units;
+    }
+
+    static inline Bytes* bytes_ = nullptr;
+    static inline int16_t header_cols_ = 0;
+    static inline Outcome* clean_ = nullptr;
+};
+
+TEST_F(FaultInjection, ReadFailingFromThenOnEndsTheFileThere) {
+    const auto clean_units = [] {
+        std::string e;
+        return units_of(clean_->calls, &e);
+    }();
+    const auto header_only = header_description(header_cols_);
+    int refused = 0;
+    // One position past the clean read's last Read: a fault that never fires changes nothing.
+    for (uint64_t n = 1; n <= clean_->reads + 1; ++n) {
+        SCOPED_TRACE("Read " + std::to_string(n) + " of " + std::to_string(clean_->reads) + " fails from then on");
+        const Outcome got = run(*bytes_, Fault{FileOp::Read, n, true});
+        if (got.opened != 0) {
+            // The file ended before the directory had been read whole.
+            EXPECT_EQ(got.opened, -2);
+            EXPECT_TRUE(got.calls.empty());
+            EXPECT_LE(n, clean_->open_reads);
+            ++refused;
+            continue;
+        }
+        const auto units = sound_units(got, "read");
+        expect_clean_until_failure(got, *clean_, n);
+        if (n > clean_->reads) {
+            EXPECT_EQ(got.calls, clean_->calls);
+            continue;
+        }
+        size_t k = 0;
+        while (k < units.size() && k < clean_units.size() && same_unit(got, units[k], *clean_, clean_units[k])) ++k;
+        for (size_t i = k; i < units.size(); ++i) {
+            const Unit& u = units[i];
+            if (u.kind == Kind::Cell) {
+                EXPECT_EQ(i, k) << "a cell after the end of the file: " << got.calls[u.begin].describe();
+            } else if (u.kind == Kind::Description && i > k) {
+                const std::vector<OutputCall> d(got.calls.begin() + (long)u.begin, got.calls.begin() + (long)u.end);
+                EXPECT_EQ(d, header_only) << "a sheet after the end of the file is described from the header alone";
+            }
+        }
+    }
+    EXPECT_LT(refused, (int)clean_->reads);
+    std::printf("[ fault points ] Read from then on: %llu positions, %d refused at open\n",
+                (unsigned long long)clean_->reads + 1, refused);
+}
+
+TEST_F(FaultInjection, ReadFailingOnceEndsEveryRunSoundly) {
+    for (uint64_t n = 1; n <= clean_->reads; ++n) {
+        SCOPED_TRACE("Read " + std::to_string(n) + " fails once");
+        const Outcome got = run(*bytes_, Fault{FileOp::Read, n, false});
+        if (got.opened != 0) {
+            EXPECT_EQ(got.opened, -2);
+            EXPECT_TRUE(got.calls.empty());
+            EXPECT_LE(n, clean_->open_reads);
+            continue;
+        }
+        sound_units(got, "read");
+        expect_clean_until_failure(got, *clean_, n);
+    }
+    std::printf("[ fault points ] Read once: %llu positions\n", (unsigned long long)clean_->reads);
+}
+
+TEST_F(FaultInjection, SeekFailingOnceChangesNothing) {
+    ASSERT_GT(clean_->seeks, 0u);
+    for (uint64_t n = 1; n <= clean_->seeks; ++n) {
+        SCOPED_TRACE("Seek " + std::to_string(n) + " fails once");
+        const Outcome got = run(*bytes_, Fault{FileOp::Seek, n, false});
+        ASSERT_EQ(got.opened, 0);
+        EXPECT_TRUE(got.error.empty()) << got.error;
+        EXPECT_EQ(got.sheets, clean_->sheets);
+        EXPECT_EQ(got.calls, clean_->calls);
+    }
+    std::printf("[ fault points ] Seek once: %llu positions\n", (unsigned long long)clean_->seeks);
+}
+
+// From a failed Seek on, the host file goes on from wherever it stands: what the reader gets is not
+// what it positioned for, but every run still ends soundly.
+TEST_F(FaultInjection, SeekFailingFromThenOnEndsEveryRunSoundly) {
+    for (uint64_t n = 1; n <= clean_->seeks; ++n) {
+        SCOPED_TRACE("Seek " + std::to_string(n) + " fails from then on");
+        const Outcome got = run(*bytes_, Fault{FileOp::Seek, n, true});
+        if (got.opened != 0) {
+            EXPECT_EQ(got.opened, -2);
+            EXPECT_TRUE(got.calls.empty());
+            continue;
+        }
+        sound_units(got, "seek");
+        expect_clean_until_failure(got, *clean_, n);
+    }
+    std::printf("[ fault points ] Seek from then on: %llu positions\n", (unsigned long long)clean_->seeks);
+}
+
+TEST_F(FaultInjection, TellIsNotNeededByTheReader) {
+    EXPECT_EQ(clean_->tells, 0u);
+    const Outcome got = run(*bytes_, Fault{FileOp::Tell, 1, true});
+    EXPECT_EQ(got.calls, clean_->calls);
+}
+
+TEST_F(FaultInjection, TellFailingInTheCharacterStreamOnlyCostsAPositioning) {
+    const Outcome sniffed = run(*bytes_, std::nullopt, true);
+    ASSERT_EQ(sniffed.calls, clean_->calls);
+    ASSERT_GT(sniffed.tells, 2u);
+    for (bool sticky : {false, true})
+        for (uint64_t n = 1; n <= sniffed.tells; ++n) {
+            SCOPED_TRACE("Tell " + std::to_string(n) + (sticky ? " fails from then on" : " fails once"));
+            const Outcome got = run(*bytes_, Fault{FileOp::Tell, n, sticky}, true);
+            EXPECT_EQ(got.calls, clean_->calls);
+            EXPECT_GT(got.seeks, sniffed.seeks);
+        }
+    std::printf("[ fault points ] Tell in the character stream: %llu positions, once and from then on\n",
+                (unsigned long long)sniffed.tells);
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+// test_resume_property.cpp - resumption over generated workbooks. For every workbook the output of one
+// uninterrupted read (each sheet described, then read to its end break) is the reference; a read that
+// the host stops after every cell, and a read that takes save points at random moments and returns to
+// them later (in the same sheet or another, backwards or forwards), must produce exactly the reference's
+// calls from wherever they stand: every cell with its format, alignment and value, every piece of text,
+// every break and every sheet description. The host's column range varies from workbook to workbook and
+// from sheet to sheet.
+//
+// A failure names the seed, the call index and both calls in describe() form; the seed alone replays it
+// (random_workbook and the host's choices below draw from generators fixed by their definition).
+#include <gtest/gtest.h>
+
+#include <sc5host.h>
+#include <worksheet_builder.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sc5::OutputCall;
+using sc5::build::Bytes;
+
+constexpr uint64_t kFirstSeed = 1;
+constexpr uint64_t kWorkbooks = 600;
+
+std::shared_ptr<sc5::FilterLibrary> filter() {
+    static const auto lib = sc5::FilterLibrary::load(SC5_FILTER_PATH);
+    return lib;
+}
+
+// The host's own choices: splitmix64, so that a seed gives the same choices on every machine.
+class Choices {
+public:
+    explicit Choices(uint64_t seed) : state_(seed) {}
+    uint64_t next() {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    uint16_t below(uint64_t n) { return static_cast<uint16_t>(next() % n); }
+    bool one_in(uint64_t n) { return next() % n == 0; }
+
+private:
+    uint64_t state_;
+};
+
+// The column range the host asks for on `sheet` of workbook `seed`: no answer at all (the filter keeps
+// its full range), the whole range, a window that may reach past the sheet's columns, a single column,
+// an empty range, or one that lies wholly beyond the columns.
+std::optional<uint32_t> range_for(uint64_t seed, int sheet) {
+    Choices c(seed * 0x100000001B3ull + static_cast<uint64_t>(sheet));
+    switch (seed % 4) {
+    case 0: return std::nullopt;
+    case 1: return SC5_RANGE(0, 0xFFFF);
+    default: break;
+    }
+    const uint16_t first = c.below(10);
+    switch (c.below(6)) {
+    case 0: return SC5_RANGE(first, first);
+    case 1: return SC5_RANGE(first + 3, c.below(first + 3));  // last below first
+    case 2: return SC5_RANGE(first + 20, first + 40);          // beyond every column
+    default: return SC5_RANGE(first, first + c.below(12));
+    }
+}
+
+// ---- one host over one workbook --------------------------------------------------------------------
+
+bool is_end_break(const OutputCall& c) {
+    return c.routine == SC5_SO_BREAK && (c.arg == SC5_BREAK_SHEET || c.arg == SC5_BREAK_LAST_SHEET);
+}
+
+class Session {
+public:
+    Session(const Bytes& bytes, uint64_t seed) : seed_(seed), file_(bytes), inst_(filter(), file_.handle(), rec_) {
+        EXPECT_EQ(inst_.open(), 0);
+    }
+    // `answer` decides the host's answer to each break 4.
+    void on_break(std::function<int32_t()> answer) {
+        rec_.on_break = [answer = std::move(answer)](const OutputCall&) { return answer(); };
+    }
+    std::vector<OutputCall> section() {
+        inst_.section();
+        return take();
+    }
+    // One VwStreamRead with the range of the sheet the save block names; its calls without the query.
+    std::vector<OutputCall> read() {
+        rec_.range = range_for(seed_, inst_.save().sheet);
+        inst_.read();
+        std::vector<OutputCall> calls = take();
+        std::erase_if(calls, [](const OutputCall& c) { return c.routine == SC5_SO_QUERY; });
+        return calls;
+    }
+    Sc5Save take_point() {
+        inst_.tell();
+        return inst_.save();
+    }
+    bool return_to(const Sc5Save& point) {
+        inst_.restore(point);
+        return inst_.seek() == 0;
+    }
+    int16_t sheet() const { return inst_.save().sheet; }
+
+private:
+    std::vector<OutputCall> take() {
+        std::vector<OutputCall> calls;
+        calls.swap(rec_.calls);
+        return calls;
+    }
+    uint64_t seed_;
+    sc5::MemoryFile file_;
+    sc5::Recorder rec_;
+    sc5::Instance inst_;
+};
+
+// The reference: every sheet described and read without a stop, and each sheet's description on its own.
+struct Reference {
+    std::vector<OutputCall> calls;
+    std::vector<std::vector<OutputCall>> sections;
+};
+
+// Empty calls when a read did not end its sheet.
+Reference uninterrupted(const Bytes& bytes, uint64_t seed) {
+    Session s(bytes, seed);
+    Reference ref;
+    for (int sheet = 0; sheet < 300; ++sheet) {
+        ref.sections.push_back(s.section());
+        ref.calls.insert(ref.calls.end(), ref.sections.back().begin(), ref.sections.back().end());
+        const auto calls = s.read();
+        ref.calls.insert(ref.calls.end(), calls.begin(), calls.end());
+        if (calls.empty() || !is_end_break(calls.back())) {
+            ADD_FAILURE() << "seed " << seed << ": a read that no host stopped did not end sheet " << sheet;
+            return {};
+        }
+        if (calls.back().arg == SC5_BREAK_LAST_SHEET) return ref;
+    }
+    ADD_FAILURE() << "seed " << seed << ": more than 300 sheets";
+    return {};
+}
+
+// Follows a reading against the reference from a position that returning to a save point may reset.
+class Timeline {
+public:
+    Timeline(const std::vector<OutputCall>& ref, uint64_t seed) : ref_(ref), seed_(seed) {}
+
+    // Checks `calls` as the continuation at the current position; false at the first difference.
+    bool follow(const std::vector<OutputCall>& calls) {
+        for (const OutputCall& call : calls) {
+            if (pos_ >= ref_.size()) {
+                failure_ = where() + ": a call after the end of the uninterrupted read\n  this read:     " +
+                           call.describe();
+                return false;
+            }
+            if (!(call == ref_[pos_])) {
+                failure_ = where() + "\n  uninterrupted: " + ref_[pos_].describe() + "\n  this read:     " +
+                           call.describe();
+                return false;
+            }
+            ++pos_;
+        }
+        return true;
+    }
+    size_t pos() const { return pos_; }
+    void jump(size_t pos) { pos_ = pos; }
+    bool at_end() const { return pos_ == ref_.size(); }
+    const std::string& failure() const { return failure_; }
+    std::string where() const {
+        size_t cells = 0;
+        for (size_t i = 0; i < pos_ && i < ref_.size(); ++i)
+            cells += ref_[i].routine == SC5_SO_BREAK && ref_[i].arg == SC5_BREAK_CELL;
+        return "seed " + std::to_string(seed_) + ", call " + std::to_string(pos_) + " (cell " + std::to_string(cells) +
+               ")";
+    }
+
+private:
+    const std::vector<OutputCall>& ref_;
+    uint64_t seed_;
+    size_t pos_ = 0;
+    std::string failure_;
+};
+
+// ---- what is measured over the run -----------------------------------------------------------------
+
+struct Totals {
+    uint64_t workbooks = 0, sheets = 0, cells = 0, positions = 0, total_bytes = 0;
+    uint64_t max_cells = 0, max_bytes = 0;
+    uint64_t points = 0, returns = 0, returns_to_other_sheets = 0;
+
+    void add_workbook(const Bytes& file, const std::vector<OutputCall>& ref) {
+        ++workbooks;
+        uint64_t cells_here = 0;
+        for (const OutputCall& c : ref) {
+            sheets += is_end_break(c);
+            positions += c.routine == SC5_SO_BREAK && c.arg == SC5_BREAK_CELL;
+            const bool cell = c.routine == SC5_SO_TEXT_CELL ||
+                              (c.routine == SC5_SO_DATA_CELL && c.data.cell_kind != SC5_CELL_EMPTY);
+            cells_here += cell;
+        }
+        cells += cells_here;
+        total_bytes += file.size();
+        max_cells = std::max(max_cells, cells_here);
+        max_bytes = std::max<uint64_t>(max_bytes, file.size());
+    }
+};
+
+// Shapes by seed: the generator's default; wide rows with many next-cell records; narrow, tall sheets
+// with many long texts.
+sc5::build::RandomShape shape_for(uint64_t seed) {
+    sc5::build::RandomShape shape;
+    if (seed % 3 == 1) {
+        shape.cols_max = 40;
+        shape.cells_per_row_max = 30;
+        shape.next_cell_ratio = 0.7;
+    } else if (seed % 3 == 2) {
+        shape.cols_max = 3;
+        shape.rows_max = 80;
+        shape.sheets_max = 6;
+        shape.long_text_ratio = 0.4;
+    }
+    return shape;
+}
+
+// The workbook of `seed`. A foreign record that the generator puts before the directory may itself be a
+// directory record, which makes the file unreadable; such a record is left out here.
+Bytes workbook_bytes(uint64_t seed) {
+    sc5::build::Workbook wb = sc5::build::random_workbook(seed, shape_for(seed));
+    if (!wb.before_directory.empty() && wb.before_directory[0] == sc5::build::kDirectory) wb.before_directory.clear();
+    return wb.build();
+}
+
+template <typename Fn>
+void for_each_workbook(Totals& totals, Fn check) {
+    for (uint64_t seed = kFirstSeed; seed < kFirstSeed + kWorkbooks; ++seed) {
+        const Bytes bytes = workbook_bytes(seed);
+        const Reference ref = uninterrupted(bytes, seed);
+        ASSERT_FALSE(ref.calls.empty()) << "seed " << seed;
+        totals.add_workbook(bytes, ref.calls);
+        check(seed, bytes, ref);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+void report(const char* name, const Totals& t, std::chrono::steady_clock::duration took) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    std::printf("[ property ] %s: seeds %llu..%llu, %llu workbooks, %llu sheets, %llu cells (%llu positions), "
+                "%llu bytes; largest %llu cells, %llu bytes; %llu save points, %llu returns (%llu to another "
+                "sheet); %lld ms\n",
+                name, static_cast<unsigned long long>(kFirstSeed),
+                static_cast<unsigned long long>(kFirstSeed + kWorkbooks - 1),
+                static_cast<unsigned long long>(t.workbooks), static_cast<unsigned long long>(t.sheets),
+                static_cast<unsigned long long>(t.cells), static_cast<unsigned long long>(t.positions),
+                static_cast<unsigned long long>(t.total_bytes), static_cast<unsigned long long>(t.max_cells),
+                static_cast<unsigned long long>(t.max_bytes), static_cast<unsigned long long>(t.points),
+                static_cast<unsigned long long>(t.returns), static_cast<unsigned long long>(t.returns_to_other_sheets),
+                static_cast<long long>(ms));
+}
+
+// ---- the properties --------------------------------------------------------------------------------
+
+TEST(ResumeProperty, StoppingAfterEveryCellGivesTheUninterruptedCalls) {
+    const auto start = std::chrono::steady_clock::now();
+    Totals totals;
+    for_each_workbook(totals, [](uint64_t seed, const Bytes& bytes, const Reference& reference) {
+        const std::vector<OutputCall>& ref = reference.calls;
+        Session s(bytes, seed);
+        s.on_break([] { return SC5_STOP; });
+        Timeline timeline(ref, seed);
+        bool need_section = true;
+        for (size_t reads = 0; reads <= ref.size() && !timeline.at_end(); ++reads) {
+            if (need_section) {
+                ASSERT_TRUE(timeline.follow(s.section())) << timeline.failure();
+                need_section = false;
+            }
+            const auto calls = s.read();
+            ASSERT_TRUE(timeline.follow(calls)) << timeline.failure();
+            // A stopped read returns right after the break of its one cell.
+            const auto cell_breaks = std::count_if(calls.begin(), calls.end(), [](const OutputCall& c) {
+                return c.routine == SC5_SO_BREAK && c.arg == SC5_BREAK_CELL;
+            });
+            ASSERT_LE(cell_breaks, 1) << timeline.where() << ": the read went on after the host stopped it";
+            need_section = !calls.empty() && is_end_break(calls.back());
+        }
+        EXPECT_TRUE(timeline.at_end()) << timeline.where() << ": the stopped reads did not reach the end";
+    });
+    report("stop after every cell", totals, std::chrono::steady_clock::now() - start);
+}
+
+struct SavePoint {
+    Sc5Save save;
+    size_t pos;         // where the reference stands at this point
+    bool need_section;  // taken after a sheet break, before the next sheet was described
+};
+
+TEST(ResumeProperty, ReturningToSavePointsGivesTheUninterruptedCallsFromThere) {
+    const auto start = std::chrono::steady_clock::now();
+    Totals totals;
+    for_each_workbook(totals, [&totals](uint64_t seed, const Bytes& bytes, const Reference& reference) {
+        const std::vector<OutputCall>& ref = reference.calls;
+        Choices choose(~seed);
+        Session s(bytes, seed);
+        s.on_break([&choose] { return choose.one_in(6) ? SC5_STOP : 0; });
+        Timeline timeline(ref, seed);
+        std::vector<SavePoint> points;
+        const int max_returns = 8;
+        int returns = 0;
+        bool need_section = true;
+        auto take_point = [&] {
+            points.push_back({s.take_point(), timeline.pos(), need_section});
+            ++totals.points;
+        };
+        for (size_t steps = 0; steps < 20 * ref.size() + 100; ++steps) {
+            if (need_section) {
+                ASSERT_TRUE(timeline.follow(s.section())) << timeline.failure();
+                need_section = false;
+                if (choose.one_in(4)) take_point();
+            }
+            const auto calls = s.read();
+            ASSERT_TRUE(timeline.follow(calls)) << timeline.failure();
+            const bool ended = !calls.empty() && is_end_break(calls.back());
+            const bool done = ended && calls.back().arg == SC5_BREAK_LAST_SHEET;
+            need_section = ended && !done;
+            if (!done && choose.one_in(3)) take_point();
+            const bool go_back = !points.empty() && returns < max_returns && (done || choose.one_in(10));
+            if (go_back) {
+                const SavePoint& p = points[choose.below(points.size())];
+                totals.returns_to_other_sheets += p.save.sheet != s.sheet();
+                ++totals.returns;
+                ++returns;
+                ASSERT_TRUE(s.return_to(p.save)) << timeline.where() << ": VwStreamSeek failed";
+                timeline.jump(p.pos);
+                need_section = p.need_section;
+                // A host may describe the sheet of the point again before it reads on.
+                if (!need_section && choose.one_in(2)) {
+                    const auto described = s.section();
+                    const auto& want = reference.sections.at(static_cast<size_t>(p.save.sheet));
+                    ASSERT_TRUE(described == want)
+                        << timeline.where() << ": describing sheet " << p.save.sheet
+                        << " again after returning gave other calls than its first description";
+                }
+                continue;
+            }
+            if (done) break;
+        }
+        EXPECT_TRUE(timeline.at_end()) << timeline.where() << ": the reading did not reach the end";
+    });
+    report("random save points", totals, std::chrono::steady_clock::now() - start);
+    EXPECT_GT(totals.returns_to_other_sheets, 0u) << "no save point of another sheet was ever returned to";
+}
+
+// Every record of the reference sets only the fields of its kind; every other byte is 0. Text pieces
+// are at most 128 characters, and the more flag is 1 exactly when a further piece follows.
+TEST(ResumeProperty, RecordsCarryOnlyTheFieldsOfTheirKind) {
+    Totals totals;
+    for_each_workbook(totals, [](uint64_t seed, const Bytes&, const Reference& reference) {
+        const std::vector<OutputCall>& ref = reference.calls;
+        for (size_t i = 0; i < ref.size(); ++i) {
+            const OutputCall& c = ref[i];
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", call " + std::to_string(i) + ": " + c.describe());
+            if (c.routine == SC5_SO_DATA_CELL) {
+                DataCell want;
+                std::memset(&want, 0, sizeof want);
+                want.rec_size = 32;
+                want.cell_kind = c.data.cell_kind;
+                if (c.data.cell_kind == SC5_CELL_NUMBER) {
+                    want.display_type = c.data.display_type;
+                    want.display_flags = c.data.display_flags;
+                    want.display_detail = c.data.display_detail;
+                }
+                if (c.data.cell_kind != SC5_CELL_EMPTY) {
+                    want.alignment = c.data.alignment;
+                    std::memcpy(want.value, c.data.value, sizeof want.value);
+                    EXPECT_LE(c.data.alignment, 2);
+                }
+                if (c.data.cell_kind == SC5_CELL_ERROR) {
+                    // An error cell carries a double only when that double is not finite.
+                    const bool no_value = std::all_of(c.data.value, c.data.value + 8, [](uint8_t b) { return b == 0; });
+                    const bool non_finite = (c.data.value[7] & 0x7F) == 0x7F && (c.data.value[6] & 0xF0) == 0xF0;
+                    EXPECT_TRUE(no_value || non_finite);
+                }
+                ASSERT_TRUE(c.data.cell_kind == SC5_CELL_NUMBER || c.data.cell_kind == SC5_CELL_EMPTY ||
+                            c.data.cell_kind == SC5_CELL_ERROR);
+                ASSERT_EQ(std::memcmp(&c.data, &want, sizeof want), 0);
+            }
+            if (c.routine == SC5_SO_TEXT_CELL) {
+                ASSERT_EQ(c.text_cell.rec_size, 6);
+                ASSERT_EQ(c.text_cell.reserved, 0);
+                ASSERT_LE(c.text_cell.alignment, 3);
+            }
+            if (c.routine == SC5_SO_TEXT_CELL || c.routine == SC5_SO_MORE_TEXT) {
+                ASSERT_LE(c.arg, 128u);
+                const bool piece_follows = i + 1 < ref.size() && ref[i + 1].routine == SC5_SO_MORE_TEXT;
+                ASSERT_EQ(c.arg2, piece_follows ? 1u : 0u);
+                if (piece_follows) {
+                    ASSERT_EQ(c.arg, 128u);
+                }
+            }
+        }
+    });
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// xlsx_writer.cpp - one worksheet per sheet (Sheet1, Sheet2, ...) through libxlsxwriter in its
+// constant-memory mode, which writes each row out when the next one begins. Cells keep their row and
+// column; columns get the widths of the description; numbers get a number format derived from their
+// display description; dates and times are written as day numbers of the 1900 numbering that xlsx
+// uses, so they show as dates; errors become the formula =NA(). Alignment codes become horizontal
+// alignments, the repeating code 3 the fill alignment.
+#include "writers.h"
+
+#ifdef SC5VIEW_WITH_XLSX
+
+#include "calendar.h"
+#include "exit_status.h"
+#include "number_format.h"
+#include "text_codec.h"
+
+#include <xlsxwriter.h>
+
+#include <map>
+#include <utility>
+
+namespace sc5view {
+
+namespace {
+
+std::string decimal_digits(unsigned decimals) { return decimals ? "0." + std::string(decimals, '0') : "0"; }
+
+std::string date_format(DateLayout layout) {
+    switch (layout) {
+    case DateLayout::DayMonthYear: return "dd-mmm-yy";
+    case DateLayout::DayMonth: return "dd-mmm";
+    case DateLayout::MonthYear: return "mmm-yy";
+    case DateLayout::NumericMonthDayYear: return "mm/dd/yy";
+    case DateLayout::NumericMonthDay: return "mm/dd";
+    case DateLayout::Iso: return "yyyy-mm-dd";
+    }
+    return "yyyy-mm-dd";
+}
+
+// The xlsx number format of a display description; empty for general.
+std::string xlsx_number_format(const NumberFormat& f) {
+    switch (f.style) {
+    case NumberStyle::General: return {};
+    case NumberStyle::Currency:
+    case NumberStyle::Fixed: {
+        std::string positive = (f.thousands ? "#,##" : "") + decimal_digits(f.decimals);
+        if (f.style == NumberStyle::Currency) positive = "$" + positive;
+        return f.parentheses ? positive + ";(" + positive + ")" : positive;
+    }
+    case NumberStyle::Percent: return decimal_digits(f.decimals) + "%";
+    case NumberStyle::Scientific: return decimal_digits(f.decimals) + "E+00";
+    case NumberStyle::Date: return date_format(f.date);
+    case NumberStyle::Time: return f.time == TimeLayout::HoursMinutes ? "hh:mm" : "hh:mm:ss";
+    }
+    return {};
+}
+
+lxw_format_alignments horizontal(uint16_t code) {
+    switch (code) {
+    case kAlignRight: return LXW_ALIGN_RIGHT;
+    case kAlignCentre: return LXW_ALIGN_CENTER;
+    case kAlignRepeat: return LXW_ALIGN_FILL;
+    default: return LXW_ALIGN_LEFT;
+    }
+}
+
+class XlsxWriter : public SheetWriter {
+public:
+    explicit XlsxWriter(const std::string& path) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        book_ = workbook_new_opt(path.c_str(), &options);
+        if (!book_) throw ConvertError(Exit::Output, "cannot start the xlsx workbook " + path);
+    }
+
+    ~XlsxWriter() override {
+        // A workbook that did not finish is freed without writing anything.
+        if (book_) lxw_workbook_free(book_);
+    }
+
+    void begin_sheet(const SheetLayout& layout) override {
+        layout_ = layout;
+        const std::string name = "Sheet" + std::to_string(layout.index + 1);
+        sheet_ = workbook_add_worksheet(book_, name.c_str());
+        if (!sheet_) throw ConvertError(Exit::Output, "cannot add the worksheet " + name);
+        for (unsigned c = layout.first; layout.has_columns() && c <= layout.last; ++c)
+            check(worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                       layout.columns[c].width, nullptr));
+    }
+
+    void row(int row, std::span<const Cell> cells) override {
+        for (size_t i = 0; i < cells.size(); ++i)
+            write_cell(static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(layout_.first + i), cells[i]);
+    }
+
+    void end_sheet() override {}
+
+    void finish() override {
+        lxw_workbook* book = std::exchange(book_, nullptr);
+        const lxw_error err = workbook_close(book);
+        if (err != LXW_NO_ERROR) throw ConvertError(Exit::Output, std::string("xlsx: ") + lxw_strerror(err));
+    }
+
+private:
+    void write_cell(lxw_row_t r, lxw_col_t c, const Cell& cell) {
+        switch (cell.kind) {
+        case CellKind::Empty: return;
+        case CellKind::Text:
+            if (cell.text.empty()) return;
+            check(worksheet_write_string(sheet_, r, c, codec_.to_utf8(cell.text).c_str(),
+                                         format_for({}, cell.alignment)));
+            return;
+        case CellKind::Error: check(worksheet_write_formula(sheet_, r, c, "=NA()", format_for({}, cell.alignment))); return;
+        case CellKind::Number: break;
+        }
+        const NumberFormat f = read_number_format(cell.data);
+        double value = cell.value();
+        std::string number_format = xlsx_number_format(f);
+        if (f.style == NumberStyle::Date || f.style == NumberStyle::Time) {
+            const std::optional<double> serial = serial_1900(value, layout_.date_base);
+            if (serial)
+                value = *serial;
+            else
+                number_format.clear();
+        }
+        check(worksheet_write_number(sheet_, r, c, value, format_for(number_format, cell.alignment)));
+    }
+
+    lxw_format* format_for(const std::string& number_format, uint16_t alignment) {
+        auto key = std::make_pair(number_format, alignment);
+        auto it = formats_.find(key);
+        if (it != formats_.end()) return it->second;
+        lxw_format* f = workbook_add_format(book_);
+        if (!number_format.empty()) format_set_num_format(f, number_format.c_str());
+        format_set_align(f, static_cast<uint8_t>(horizontal(alignment)));
+        formats_.emplace(key, f);
+        return f;
+    }
+
+    static void check(lxw_error err) {
+        if (err != LXW_NO_ERROR) throw ConvertError(Exit::Output, std::string("xlsx: ") + lxw_strerror(err));
+    }
+
+    lxw_workbook* book_ = nullptr;
+    lxw_worksheet* sheet_ = nullptr;
+    SheetLayout layout_;
+    std::map<std::pair<std::string, uint16_t>, lxw_format*> formats_;
+    TextCodec codec_;
+};
+
+}  // namespace
+
+std::unique_ptr<SheetWriter> make_xlsx_writer(const std::string& path) { return std::make_unique<XlsxWriter>(path); }
+
+bool xlsx_available() { return true; }
+
+}  // namespace sc5view
+
+#else
+
+#include "exit_status.h"
+
+namespace sc5view {
+
+std::unique_ptr<SheetWriter> make_xlsx_writer(const std::string&) {
+    throw UsageError("this sc5view was built without libxlsxwriter: --format xlsx is not available");
+}
+
+bool xlsx_available() { return false; }
+
+}  // namespace sc5view
+
+#endif
