@@ -1,16 +1,16 @@
 // bench_main.cpp - how close the filter runs to the floor. Every benchmark drives the built filter
 // through the host core over a MemoryFile holding a generated workbook:
 //
-//   floor        a scan of the same file that only walks record headers (no reader can be faster)
-//   floor_deliver  that scan taking every body byte and sending each cell and its break to the
-//                counting routines (no reader that delivers every cell can be faster)
-//   stream       a whole read, one VwStreamRead per sheet, with output routines that only count
-//   stream_sink  the same through the host core's OutputSink, which copies every call into an OutputCall
-//   resume       the whole read stopped after every cell and resumed
-//   savepoints   a save point every 100 cells, then 1000 returns to random earlier ones
-//   threads      the same workbook on 1, 2, 4 and all cores, one instance and one file per thread
+//   floor          a scan of the same file that only walks record headers (no reader can be faster)
+//   floor_deliver  that scan also taking every body byte and sending each cell and its break to the
+//                  counting routines (no reader that delivers every cell can be faster)
+//   stream         a whole read, one VwStreamRead per sheet, with output routines that only count
+//   stream_sink    the same through the host core's OutputSink, which copies every call into an OutputCall
+//   resume         the whole read stopped after every cell and resumed
+//   savepoints     a save point every 100 cells, then 1000 returns to random earlier ones
+//   threads        the same workbook on 1, 2, 4 and all cores, one instance and one file per thread
 //   threads_floor  the same threads running the delivering floor scan: the file traffic without the filter
-//   threads_spin the same threads running a compute loop: how far the machine itself scales right now
+//   threads_spin   the same threads running a compute loop: how far the machine itself scales right now
 //
 // Before any timing, one read of each workbook with digesting routines checks that stream, resume and
 // save-point returns deliver the cells the workbook holds, in the same order, and that streaming
@@ -118,7 +118,7 @@ void bm_read(benchmark::State& state, const BenchWorkbook* wb, uint32_t stop_eve
         CountingReader reader(g_lib, file);
         reader.state().stop_every = stop_every;
         const uint64_t allocs_before = bench_allocations();
-        const bool ok = reader.read_to_end();
+        const bool ok = reader.read_to_end(wb->positions);
         allocs += bench_allocations() - allocs_before;
         if (!ok || reader.open_result() != 0) return fail(state, "the read did not reach the end");
         last = reader.state().tally;
@@ -175,7 +175,7 @@ void bm_stream_sink(benchmark::State& state, const BenchWorkbook* wb) {
         Instance inst(g_lib, file.handle(), sink);
         if (inst.open() != 0) return fail(state, "VwStreamOpen refused the workbook");
         const uint64_t allocs_before = bench_allocations();
-        read_workbook(inst);
+        read_workbook(inst, wb->positions + 1);
         allocs += bench_allocations() - allocs_before;
         last = sink.tally;
     }
@@ -252,7 +252,7 @@ void bm_threads(benchmark::State& state, const BenchWorkbook* wb, int threads, T
                         continue;
                     }
                     CountingReader reader(g_lib, *files[me]);
-                    if (!reader.read_to_end() || !check_tally(reader.state().tally, *wb).empty()) ++failures;
+                    if (!reader.read_to_end(wb->positions) || !check_tally(reader.state().tally, *wb).empty()) ++failures;
                 }
                 busy[me * 8] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                 done.arrive_and_wait();
@@ -340,7 +340,7 @@ Digested digest_read(const BenchWorkbook& wb, uint32_t stop_every) {
     reader.state().stop_every = stop_every;
     Digested d;
     const uint64_t before = bench_allocations();
-    d.ok = reader.open_result() == 0 && reader.read_to_end();
+    d.ok = reader.open_result() == 0 && reader.read_to_end(wb.positions);
     d.allocs = bench_allocations() - before;
     d.tally = reader.state().tally;
     return d;
@@ -392,14 +392,14 @@ extern "C" __attribute__((noinline)) uint64_t bench_measured_pass(const char* wh
     if (kind == "stream" || kind == "resume") {
         CountingReader reader(g_lib, *file);
         reader.state().stop_every = kind == "resume" ? 1 : 0;
-        reader.read_to_end();
+        reader.read_to_end(wb->positions);
         return reader.state().tally.delivered();
     }
     if (kind == "stream_sink") {
         CountingSink sink;
         Instance inst(g_lib, file->handle(), sink);
         inst.open();
-        read_workbook(inst);
+        read_workbook(inst, wb->positions + 1);
         return sink.tally.delivered();
     }
     if (kind == "savepoints") {

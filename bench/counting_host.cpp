@@ -23,7 +23,7 @@ int32_t on_break(uint16_t brk, uint32_t, SoWord user1, SoWord) {
         h.end_break = brk;
         return 0;
     }
-    ++h.tally.cell_breaks;
+    if (++h.tally.cell_breaks > h.cell_limit) return SC5_STOP;
     if (h.stop_every != 0 && ++h.since_stop == h.stop_every) {
         h.since_stop = 0;
         return SC5_STOP;
@@ -120,13 +120,15 @@ bool CountingReader::read_call() {
     return state_.end_break != 0;
 }
 
-bool CountingReader::read_to_end() {
+bool CountingReader::read_to_end(uint64_t max_cells) {
+    const uint64_t limit = max_cells == UINT64_MAX ? UINT64_MAX : state_.tally.cell_breaks + max_cells;
+    state_.cell_limit = limit;
     for (;;) {
         inst_.section();
         for (;;) {
             const uint64_t before = state_.tally.cell_breaks;
             if (read_call()) break;
-            if (state_.tally.cell_breaks == before) return false;
+            if (state_.tally.cell_breaks == before || state_.tally.cell_breaks > limit) return false;
         }
         if (state_.end_break != SC5_BREAK_SHEET) return true;
     }
@@ -161,7 +163,7 @@ SavePointRun read_with_save_points(CountingReader& reader, uint64_t positions, u
             if (pending) followed_by.back() = h.tally.digest;
             pending = false;
             if (ended) break;
-            if (h.tally.cell_breaks == before) {
+            if (h.tally.cell_breaks == before || h.tally.delivered() - start_cells > positions) {
                 run.ok = false;
                 return run;
             }

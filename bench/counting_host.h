@@ -33,6 +33,7 @@ struct HostState {
     uint32_t range = SC5_RANGE(0, 255);
     uint32_t stop_every = 0;  // answer 1 to every nth break 4; 0 never stops
     uint32_t since_stop = 0;
+    uint64_t cell_limit = UINT64_MAX;  // answer 1 to every break 4 past this many, to end a runaway walk
     int end_break = 0;        // kind of the sheet break of the current read call, 0 while none came
 };
 
@@ -59,8 +60,9 @@ public:
     Instance& instance() { return inst_; }
 
     // Reads every sheet to its end: VwStreamSection, then VwStreamRead until the sheet break, calling
-    // it again after every stop. False when a call neither delivered a cell nor ended the sheet.
-    bool read_to_end();
+    // it again after every stop. False when a call neither delivered a cell nor ended the sheet, or
+    // when more than `max_cells` cells came (a walk that repeats cells would never end).
+    bool read_to_end(uint64_t max_cells = UINT64_MAX);
 
     // One VwStreamRead call; true when it ended the sheet (the break kind is in state().end_break).
     bool read_call();

@@ -78,7 +78,8 @@ BenchWorkbook dense(const char* name, uint64_t cells) {
 }
 
 // One sheet of 32767 rows and 8 columns with a cell every 97 rows: about 2.6 * 10^5 positions, of
-// which some 340 hold a cell.
+// which some 340 hold a cell. Each row record carries its own format, which the numbers of the row take
+// (so a save point that lost the row format would show).
 BenchWorkbook sparse() {
     Lcg rng(7);
     Workbook wb;
@@ -88,6 +89,8 @@ BenchWorkbook sparse() {
     for (int r = 0; r < 32767; r += 97) {
         RowSpec row;
         row.row = static_cast<int16_t>(r);
+        row.code = static_cast<uint8_t>(rng.below(256));
+        row.second = static_cast<uint8_t>(rng.below(256));
         CellSpec cell;
         cell.column = static_cast<uint8_t>(rng.below(8));
         cell.body = build::number_body(static_cast<double>(r) / 4.0);

@@ -12,6 +12,13 @@ set(CMAKE_SYSTEM_PROCESSOR mips)
 set(CMAKE_C_COMPILER mips-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER mips-linux-gnu-g++)
 
+# GCC 12 for mips o32 miscompiles calls whose by-value aggregate argument IPA-SRA splits into its
+# members (for example a std::optional of a struct with a 64-bit member, followed by more arguments):
+# caller and callee place the later arguments one stack word apart. The pass is off for every target
+# of the cross build; tests/cross/split_arguments.cpp fails when a build is still exposed.
+set(CMAKE_C_FLAGS_INIT "-fno-ipa-sra")
+set(CMAKE_CXX_FLAGS_INIT "-fno-ipa-sra")
+
 if(NOT SC5_MIPS_SYSROOT)
   set(SC5_MIPS_SYSROOT /usr/mips-linux-gnu)
 endif()

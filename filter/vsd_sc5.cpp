@@ -845,7 +845,9 @@ int32_t goto_next_cell(uint16_t first, uint16_t last, Sc5Proc* proc) {
             proc->save.next_col = proc->save.rec_col;
             return 0;
         }
-        skip_body(proc, proc->rec_len);
+        // A cell record without a body has taken the next record's type byte as its column byte:
+        // the step back by -1 gives it back.
+        xbseek(proc->rec_len, 1, proc);
         ++proc->save.rec_col;
     }
 }

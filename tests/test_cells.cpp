@@ -95,9 +95,10 @@ std::vector<OutputCall> decode(const Bytes& body, std::optional<uint8_t> row_cod
         return cells.empty() ? std::vector<OutputCall>{} : cells.front();
     }
     const auto& marker = cells[1];
-    EXPECT_TRUE(marker.size() == 1 && marker[0].routine == SC5_SO_DATA_CELL &&
-                marker[0].data.cell_kind == SC5_CELL_NUMBER && value_of(marker[0].data) == kMarker)
-        << "the record after the cell was not read from its start: " << marker.front().describe();
+    const bool intact = marker.size() == 1 && marker[0].routine == SC5_SO_DATA_CELL &&
+                        marker[0].data.cell_kind == SC5_CELL_NUMBER && value_of(marker[0].data) == kMarker;
+    EXPECT_TRUE(intact) << "the record after the cell was not read from its start: "
+                        << (marker.empty() ? std::string("no call") : marker.front().describe());
     return cells.front();
 }
 
@@ -166,8 +167,8 @@ CellFormat value_format(uint8_t code) { return {kValueAttr, code, 0}; }
 TEST(CellLabel, PrefixAndTextAlignmentGiveTheAlignmentCode) {
     const struct {
         char prefix;
-        uint8_t code;                   // the cell's own format code
-        std::optional<uint8_t> row;     // the row's format code
+        uint8_t code;                // the cell's own format code
+        std::optional<uint8_t> row;  // the row's format code
         uint16_t alignment;
     } cases[] = {
         {'\'', kText10, {}, 3},
@@ -250,11 +251,7 @@ TEST(CellText, LongTextsGoInPiecesOf128Characters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto calls = decode(c.body);
-        expect_text_cell(calls, c.text, c.alignment, c.pieces);
-        // Every piece carries its own slice of the text.
-        for (size_t i = 0; i < calls.size() && i < c.pieces.size(); ++i)
-            EXPECT_EQ(calls[i].text, c.text.substr(128 * i, c.pieces[i].count)) << "piece " << i;
+        expect_text_cell(decode(c.body), c.text, c.alignment, c.pieces);
     }
 }
 
@@ -412,7 +409,8 @@ TEST(CellString, ALongStringWithANulAmongItsFirstFiveEndsThereWhateverTheTextBef
     ASSERT_EQ(got.size(), 3u);
     expect_single_piece(got[0], "QRSTUVWXYZ", 3);
     expect_single_piece(got[1], "ab", 0);
-    EXPECT_EQ(got[2].front().routine, SC5_SO_DATA_CELL) << "the record after the long string was not read from its start";
+    ASSERT_FALSE(got[2].empty());
+    EXPECT_EQ(value_of(got[2].front().data), kMarker) << "the record after the long string was not read from its start";
 }
 
 TEST(CellString, AlignsAsAQuotedText) {
@@ -459,11 +457,12 @@ TEST(ProcessCell, ARecordThatIsNoCellGivesAnEmptyCellAndStaysUnread) {
 
     rec.calls.clear();
     inst.read();
-    std::vector<std::string> got;
+    std::vector<OutputCall> cells;
     for (const OutputCall& call : rec.calls)
-        if (call.routine == SC5_SO_TEXT_CELL || call.routine == SC5_SO_DATA_CELL) got.push_back(call.describe());
-    ASSERT_EQ(got.size(), 2u) << "the row record was not left for the walk";
-    EXPECT_NE(got[0].find("text=\"abc\""), std::string::npos) << got[0];
+        if (call.routine == SC5_SO_TEXT_CELL || call.routine == SC5_SO_DATA_CELL) cells.push_back(call);
+    ASSERT_EQ(cells.size(), 2u) << "the row record was not left for the walk";
+    EXPECT_EQ(cells[0].text, "abc") << cells[0].describe();
+    EXPECT_EQ(value_of(cells[1].data), kMarker) << cells[1].describe();
 }
 
 TEST(ProcessCell, ACellRecordSetsTheColumnAndANextCellRecordKeepsIt) {

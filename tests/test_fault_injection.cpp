@@ -40,9 +40,9 @@ std::shared_ptr<sc5::FilterLibrary> filter() {
 sc5::build::Workbook fixture() {
     sc5::build::RandomShape shape;
     shape.sheets_min = shape.sheets_max = 3;
-    shape.rows_min = 12;
-    shape.rows_max = 25;
-    shape.cells_per_row_max = 8;
+    shape.rows_min = 40;
+    shape.rows_max = 60;
+    shape.cells_per_row_max = 10;
     shape.cols_max = 10;
     return sc5::build::random_workbook(2024, shape);
 }
@@ -252,7 +252,7 @@ protected:
         const auto units = units_of(clean_->calls, &error);
         ASSERT_TRUE(error.empty()) << error;
         ASSERT_EQ(shape_error(units, clean_->calls, 3), "");
-        ASSERT_GT(clean_->reads, 8u) << "the fixture should span many buffers";
+        ASSERT_GT(clean_->reads, 20u) << "the fixture should span many buffers";
     }
 
     // A faulty run that ended with every sheet in order; returns its units.

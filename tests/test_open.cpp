@@ -144,6 +144,20 @@ TEST(OpenDirectory, SheetCountComesFromTheFirstDirectoryOnly) {
     EXPECT_EQ(stream_all(two.build()).sheets, 2);
 }
 
+TEST(OpenDirectory, PositionsAreTakenAsTheyStand) {
+    // Before the start, past the end, or inside the signature: the open succeeds and the sheet ends.
+    for (int32_t pos : {int32_t{-1}, int32_t{1} << 30, int32_t{5}}) {
+        Bytes file = file_start(10, 4);
+        append(file, record(kDirectory, directory_body({pos})));
+        append(file, record(kRow, row_body(0)));
+        append(file, cell_record(0, number_body(1.0)));
+        append(file, sheet_end_record());
+        const Streamed s = stream_all(file);
+        EXPECT_EQ(s.opened, kOpen) << "position " << pos;
+        EXPECT_EQ(s.sheets, 1) << "position " << pos;
+    }
+}
+
 TEST(OpenHeader, RecordsBeforeTheDirectoryAreSkippedWithoutEffect) {
     Workbook wb = one_cell_workbook();
     const Workbook plain = wb;

@@ -199,6 +199,8 @@ TEST(ReaderSteps, OnlyPositionsInsideTheValidBytesStayInTheBuffer) {
     EXPECT_EQ(r.seek(512, 0), 0);
     EXPECT_EQ(calls(r.file()), "S512") << "the first byte after the buffer lies outside it";
     EXPECT_EQ(r.byte(), bytes[512]);
+    EXPECT_EQ(r.seek(600, 2), 0);
+    EXPECT_EQ(r.position(), 600) << "any mode but 1 counts from the start";
 
     // A short last buffer: its valid part ends at the end of the file.
     EXPECT_EQ(r.seek(1200, 0), 0);

@@ -355,53 +355,61 @@ TEST(ResumeProperty, ReturningToSavePointsGivesTheUninterruptedCallsFromThere) {
     EXPECT_GT(totals.returns_to_other_sheets, 0u) << "no save point of another sheet was ever returned to";
 }
 
-// Every record of the reference sets only the fields of its kind; every other byte is 0. Text pieces
-// are at most 128 characters, and the more flag is 1 exactly when a further piece follows.
+// What is wrong with a data-cell record, or nothing: it sets only the fields of its kind, every other
+// byte is 0, its alignment is a number alignment code, and an error cell carries a double only when
+// that double is not finite.
+std::string data_cell_fault(const DataCell& d) {
+    if (d.cell_kind != SC5_CELL_NUMBER && d.cell_kind != SC5_CELL_EMPTY && d.cell_kind != SC5_CELL_ERROR)
+        return "unknown cell kind";
+    DataCell want;
+    std::memset(&want, 0, sizeof want);
+    want.rec_size = 32;
+    want.cell_kind = d.cell_kind;
+    if (d.cell_kind == SC5_CELL_NUMBER) {
+        want.display_type = d.display_type;
+        want.display_flags = d.display_flags;
+        want.display_detail = d.display_detail;
+    }
+    if (d.cell_kind != SC5_CELL_EMPTY) {
+        want.alignment = d.alignment;
+        std::memcpy(want.value, d.value, sizeof want.value);
+        if (d.alignment > 2) return "alignment code above 2";
+    }
+    if (d.cell_kind == SC5_CELL_ERROR) {
+        const bool no_value = std::all_of(d.value, d.value + 8, [](uint8_t b) { return b == 0; });
+        const bool non_finite = (d.value[7] & 0x7F) == 0x7F && (d.value[6] & 0xF0) == 0xF0;
+        if (!no_value && !non_finite) return "an error cell with a finite double";
+    }
+    if (std::memcmp(&d, &want, sizeof want) != 0) return "a byte outside the fields of its kind is set";
+    return {};
+}
+
+// What is wrong with call i, a text cell or a further piece, or nothing: the record's size and reserved
+// field, its alignment code, pieces of at most 128 characters, full pieces before a further one, and
+// the more flag 1 exactly when a further piece follows.
+std::string text_fault(const std::vector<OutputCall>& calls, size_t i) {
+    const OutputCall& c = calls[i];
+    if (c.routine == SC5_SO_TEXT_CELL) {
+        if (c.text_cell.rec_size != 6 || c.text_cell.reserved != 0) return "text-cell record not 6, x, 0";
+        if (c.text_cell.alignment > 3) return "alignment code above 3";
+    }
+    const bool piece_follows = i + 1 < calls.size() && calls[i + 1].routine == SC5_SO_MORE_TEXT;
+    if (c.arg > 128) return "a piece over 128 characters";
+    if (c.arg2 != (piece_follows ? 1u : 0u)) return "the more flag does not tell whether a piece follows";
+    if (piece_follows && c.arg != 128) return "a piece shorter than 128 before a further one";
+    return {};
+}
+
 TEST(ResumeProperty, RecordsCarryOnlyTheFieldsOfTheirKind) {
     Totals totals;
     for_each_workbook(totals, [](uint64_t seed, const Bytes&, const Reference& reference) {
         const std::vector<OutputCall>& ref = reference.calls;
         for (size_t i = 0; i < ref.size(); ++i) {
-            const OutputCall& c = ref[i];
-            SCOPED_TRACE("seed " + std::to_string(seed) + ", call " + std::to_string(i) + ": " + c.describe());
-            if (c.routine == SC5_SO_DATA_CELL) {
-                DataCell want;
-                std::memset(&want, 0, sizeof want);
-                want.rec_size = 32;
-                want.cell_kind = c.data.cell_kind;
-                if (c.data.cell_kind == SC5_CELL_NUMBER) {
-                    want.display_type = c.data.display_type;
-                    want.display_flags = c.data.display_flags;
-                    want.display_detail = c.data.display_detail;
-                }
-                if (c.data.cell_kind != SC5_CELL_EMPTY) {
-                    want.alignment = c.data.alignment;
-                    std::memcpy(want.value, c.data.value, sizeof want.value);
-                    EXPECT_LE(c.data.alignment, 2);
-                }
-                if (c.data.cell_kind == SC5_CELL_ERROR) {
-                    // An error cell carries a double only when that double is not finite.
-                    const bool no_value = std::all_of(c.data.value, c.data.value + 8, [](uint8_t b) { return b == 0; });
-                    const bool non_finite = (c.data.value[7] & 0x7F) == 0x7F && (c.data.value[6] & 0xF0) == 0xF0;
-                    EXPECT_TRUE(no_value || non_finite);
-                }
-                ASSERT_TRUE(c.data.cell_kind == SC5_CELL_NUMBER || c.data.cell_kind == SC5_CELL_EMPTY ||
-                            c.data.cell_kind == SC5_CELL_ERROR);
-                ASSERT_EQ(std::memcmp(&c.data, &want, sizeof want), 0);
-            }
-            if (c.routine == SC5_SO_TEXT_CELL) {
-                ASSERT_EQ(c.text_cell.rec_size, 6);
-                ASSERT_EQ(c.text_cell.reserved, 0);
-                ASSERT_LE(c.text_cell.alignment, 3);
-            }
-            if (c.routine == SC5_SO_TEXT_CELL || c.routine == SC5_SO_MORE_TEXT) {
-                ASSERT_LE(c.arg, 128u);
-                const bool piece_follows = i + 1 < ref.size() && ref[i + 1].routine == SC5_SO_MORE_TEXT;
-                ASSERT_EQ(c.arg2, piece_follows ? 1u : 0u);
-                if (piece_follows) {
-                    ASSERT_EQ(c.arg, 128u);
-                }
-            }
+            std::string fault;
+            if (ref[i].routine == SC5_SO_DATA_CELL) fault = data_cell_fault(ref[i].data);
+            if (ref[i].routine == SC5_SO_TEXT_CELL || ref[i].routine == SC5_SO_MORE_TEXT) fault = text_fault(ref, i);
+            ASSERT_TRUE(fault.empty()) << "seed " << seed << ", call " << i << ": " << fault << "\n  "
+                                       << ref[i].describe();
         }
     });
 }

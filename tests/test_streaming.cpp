@@ -66,10 +66,10 @@ std::vector<sc5::build::RowSpec> rows_of(int sheet, const std::vector<At>& cells
 
 // A sheet of numbered cells; with `cols`, its own size record sets its column count.
 sc5::build::SheetSpec sheet_of(int sheet, const std::vector<At>& cells, std::optional<int16_t> cols = std::nullopt) {
-    sc5::build::SheetSpec spec;
-    if (cols) spec.settings = sc5::build::record(sc5::build::kSize, sc5::build::size_body(100, *cols));
-    spec.rows = rows_of(sheet, cells);
-    return spec;
+    sc5::build::SheetSpec out;
+    if (cols) out.settings = sc5::build::record(sc5::build::kSize, sc5::build::size_body(100, *cols));
+    out.rows = rows_of(sheet, cells);
+    return out;
 }
 
 sc5::build::Workbook grid(int16_t cols, const std::vector<At>& cells) {
@@ -446,6 +446,22 @@ TEST(StreamSheets, ARangeWithoutPositionsPassesTheSheetOver) {
         EXPECT_EQ(read_every_sheet(host), c.sheets);
         EXPECT_EQ(host.read(), "|2");
     }
+}
+
+TEST(StreamSheets, AnEmptyRangeAfterAStopPassesTheRestOfTheSheet) {
+    sc5::build::Workbook wb = grid(2, {{0, 0}, {0, 1}, {1, 0}});
+    wb.sheets.push_back(sheet_of(1, {{0, 1}}));
+    Host host(wb);
+    host.rec.on_break = [](const OutputCall&) { return SC5_STOP; };
+    host.section();
+    EXPECT_EQ(host.read(), "0,0;");
+    host.rec.range = SC5_RANGE(5, 2);
+    EXPECT_EQ(host.read(), "|3");
+    EXPECT_EQ(host.inst.save().sheet, 1);
+    host.rec.range.reset();
+    host.rec.on_break = nullptr;
+    host.section();
+    EXPECT_EQ(host.read(), ".; 1:0,1; |2");
 }
 
 // ---- limits --------------------------------------------------------------------------------------

@@ -12,6 +12,9 @@ namespace sc5view {
 
 namespace {
 
+// Without a width, general shows numbers up to this long without an exponent.
+constexpr size_t kLongestPlainGeneral = 20;
+
 const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -113,13 +116,14 @@ std::string to_chars_text(double value, std::chars_format form) {
 // digit other than 0 remains; otherwise a scientific form with as many mantissa digits as fit.
 std::string general_text(double value, unsigned width) {
     if (value == 0) return "0";
+    const std::string exact = to_chars_text(value, std::chars_format::fixed);
     if (width == 0) {
-        std::string s = to_chars_text(value, std::chars_format::general);
+        if (exact.size() <= kLongestPlainGeneral) return exact;
+        std::string s = to_chars_text(value, std::chars_format::scientific);
         for (char& c : s)
             if (c == 'e') c = 'E';
         return s;
     }
-    const std::string exact = to_chars_text(value, std::chars_format::fixed);
     if (exact.size() <= width) return exact;
 
     const size_t point = exact.find('.');

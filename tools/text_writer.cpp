@@ -65,8 +65,10 @@ public:
         char number[16];
         std::snprintf(number, sizeof number, "%*d ", kRowNumberWidth, row + 1);
         std::string line = number;
+        gap_filled_ = false;
         for (size_t i = 0; i < cells.size();) {
-            if (i > 0) line += kColumnGap;
+            if (i > 0 && !gap_filled_) line += kColumnGap;
+            gap_filled_ = false;
             i = lay_out(cells, i, line);
         }
         put_line(line);
@@ -93,10 +95,10 @@ private:
         }
         const std::string text = printable(cell.text);
         if (cell.alignment == kAlignRepeat) {
-            // A repeated text also fills the gap after it, so a rule of such cells runs unbroken.
+            // A repeated text also fills the gap after it, so that a rule of such cells runs unbroken.
             const bool gap_follows = i + 1 < cells.size();
             line += repeated(text, width + (gap_follows ? 1 : 0));
-            if (gap_follows) line.pop_back(), line += repeated(text, width + 1).back();
+            gap_filled_ = gap_follows;
             return i + 1;
         }
         if (cell.alignment != kAlignLeft || text.size() <= width) {
@@ -123,6 +125,7 @@ private:
     std::string title_;
     SheetLayout layout_;
     int sheets_ = 0;
+    bool gap_filled_ = false;  // the last cell laid out took the gap after it
     TextCodec codec_;
 };
 

@@ -274,7 +274,9 @@ uint64_t Workbook::cell_count() const {
 namespace {
 
 // splitmix64: a tiny generator whose sequence is fixed by its definition, unlike the distributions of
-// the standard library, whose output differs between implementations.
+// the standard library, whose output differs between implementations. Every draw stands in a statement
+// of its own: the order in which a call's arguments or an operator's operands are evaluated differs
+// between compilers, and so would the bytes.
 class Random {
 public:
     explicit Random(uint64_t seed) : state_(seed) {}
@@ -387,8 +389,6 @@ uint8_t other_value_kind(Random& rng) {
 }
 
 // Attribute bytes of each body form; the low four bits add a variant now and then.
-// Each draw from the generator stands in a statement of its own: the order in which a call's arguments
-// or an operator's operands are evaluated differs between compilers, and so would the bytes.
 uint8_t label_attr(Random& rng) {
     const int high = rng.chance(0.3) ? 0x20 : 0;
     const int low = rng.between(0, 15);

@@ -169,8 +169,8 @@ struct RandomShape {
 // kind 2, short and long string results, short texts, errors 8 and 22, another kind, labels over 128 and
 // over 256 characters), alternating the cell coding between the first and the alternative (16); later
 // cells take their kind at random. A shape that gives fewer cells than there are kinds gets further
-// rows on its last sheet until every kind has appeared. The first row of the workbook has a row format
-// code and second byte.
+// rows on its last sheet until every kind has appeared. The first row of sheet 0, when it has rows, has
+// a row format code and second byte.
 Workbook random_workbook(uint64_t seed, const RandomShape& shape = {});
 
 // A dense workbook of about `cells` cells of mixed kinds, for benchmarks and memory measurements.

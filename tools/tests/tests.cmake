@@ -1,1 +1,69 @@
-# placeholder
+# Tests of sc5view, registered from tools/CMakeLists.txt.
+#   sc5view.golden.*   each example workbook in each format against tests/golden/ (rewrite the goldens
+#                      with: SC5_UPDATE_GOLDEN=1 ctest --test-dir BUILD -R golden)
+#   sc5view.resume.*   the same outputs when the filter is stopped after every few cells and resumed
+#                      from its save block
+#   sc5view.errors.*   bad inputs, bad outputs, bad options: messages, exit codes, nothing left behind
+#   sc5view.batch      many inputs in parallel give the same files as one at a time
+#   sc5view.xlsx       the xlsx output read back with openpyxl
+#   sc5view.unit       number, date and column-name readings
+set(examples ${PROJECT_SOURCE_DIR}/examples)
+set(golden ${PROJECT_SOURCE_DIR}/tests/golden)
+set(compare ${CMAKE_CURRENT_SOURCE_DIR}/tests/compare_output.cmake)
+set(scratch ${CMAKE_CURRENT_BINARY_DIR}/test-output)
+
+# sc5view_golden(NAME GOLDEN_FILE [NO_UPDATE] ARGS...): standard output of sc5view ARGS, run in the
+# examples folder, against tests/golden/GOLDEN_FILE.
+function(sc5view_golden name golden_file)
+  set(no_update "")
+  if(ARGV2 STREQUAL "NO_UPDATE")
+    set(no_update -DNO_UPDATE=1)
+    list(REMOVE_AT ARGN 0)
+  endif()
+  string(REPLACE ";" "|" args "${ARGN}")
+  add_test(NAME sc5view.${name}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:sc5view> "-DARGS=${args}" -DWORKDIR=${examples}
+            -DGOLDEN=${golden}/${golden_file} -DACTUAL=${scratch}/${name}.out ${no_update} -P ${compare})
+endfunction()
+
+foreach(stem showcase budget wide)
+  sc5view_golden(golden.${stem}.text ${stem}.txt ${stem}.cal)
+  sc5view_golden(golden.${stem}.json ${stem}.json --format json ${stem}.cal)
+  sc5view_golden(golden.${stem}.trace ${stem}.trace --format trace ${stem}.cal)
+  add_test(NAME sc5view.golden.${stem}.csv
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:sc5view>
+            "-DARGS=--format|csv|-o|${scratch}/csv-${stem}|${stem}.cal" -DWORKDIR=${examples}
+            -DGOLDEN_DIR=${golden}/csv -DOUT_DIR=${scratch}/csv-${stem} "-DGLOB=${stem}.sheet*.csv" -P ${compare})
+endforeach()
+sc5view_golden(golden.showcase.sheet2-columns showcase.sheet2.B-D.txt --sheet 2 --columns B:D showcase.cal)
+sc5view_golden(golden.wide.columns wide.P-AF.txt --columns P:AF wide.cal)
+sc5view_golden(golden.info info.txt --info showcase.cal budget.cal wide.cal)
+sc5view_golden(golden.showcase.sheet3-csv showcase.sheet3.csv --format csv --sheet 3 showcase.cal)
+
+# Stopping after every cell (or every few) and resuming from the save block changes nothing.
+sc5view_golden(resume.showcase.text showcase.txt NO_UPDATE --stop-every 1 showcase.cal)
+sc5view_golden(resume.showcase.json showcase.json NO_UPDATE --stop-every 3 --format json showcase.cal)
+sc5view_golden(resume.showcase.columns showcase.sheet2.B-D.txt NO_UPDATE --stop-every 1 --sheet 2 --columns B:D showcase.cal)
+sc5view_golden(resume.wide.columns wide.P-AF.txt NO_UPDATE --stop-every 2 --columns P:AF wide.cal)
+
+add_test(NAME sc5view.errors
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/errors_test.sh $<TARGET_FILE:sc5view> ${examples} ${scratch}/errors)
+add_test(NAME sc5view.batch
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/batch_test.sh $<TARGET_FILE:sc5view>
+          $<TARGET_FILE:sc5_make_workbooks> ${scratch}/batch)
+
+if(XLSXWRITER_FOUND)
+  execute_process(COMMAND /usr/bin/python3 -c "import openpyxl" RESULT_VARIABLE no_openpyxl OUTPUT_QUIET ERROR_QUIET)
+  if(no_openpyxl EQUAL 0)
+    add_test(NAME sc5view.xlsx
+      COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_xlsx.py $<TARGET_FILE:sc5view> ${examples}
+              ${scratch}/xlsx)
+  else()
+    message(STATUS "sc5view: /usr/bin/python3 has no openpyxl, sc5view.xlsx is left out")
+  endif()
+endif()
+
+find_package(GTest REQUIRED)
+add_executable(sc5view_unit_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_display.cpp)
+target_link_libraries(sc5view_unit_tests PRIVATE sc5view_core GTest::gtest GTest::gtest_main sc5_warnings)
+add_test(NAME sc5view.unit COMMAND sc5view_unit_tests)

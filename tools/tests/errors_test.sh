@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Bad inputs, bad outputs and bad options: each case checks the exit code, the one-line message on
+# standard error, and that no output and no temporary file is left behind.
+#   errors_test.sh SC5VIEW EXAMPLES_DIR SCRATCH_DIR
+set -uo pipefail
+sc5view=$1 examples=$2 scratch=$3
+rm -rf "$scratch" && mkdir -p "$scratch" && cd "$scratch" || exit 1
+failures=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# expect CODE REGEX ARGS...: sc5view ARGS exits with CODE and its standard error matches REGEX.
+expect() {
+  local code=$1 pattern=$2
+  shift 2
+  "$sc5view" "$@" >stdout.txt 2>stderr.txt
+  local rc=$?
+  [[ $rc -eq $code ]] || fail "sc5view $* exited with $rc, not $code ($(head -c 300 stderr.txt))"
+  if [[ -z "$pattern" ]]; then
+    [[ ! -s stderr.txt ]] || fail "sc5view $*: unexpected stderr '$(head -c 300 stderr.txt)'"
+    return
+  fi
+  grep -Eq -- "$pattern" stderr.txt || fail "sc5view $*: stderr '$(head -c 300 stderr.txt)' does not match '$pattern'"
+}
+
+# no_leftovers DIR: DIR holds exactly the files named after it.
+only_files() {
+  local dir=$1
+  shift
+  local want got
+  want=$(printf '%s\n' "$@" | sort)
+  got=$(ls -A "$dir" | sort)
+  [[ "$got" == "$want" ]] || fail "$dir holds [$(echo $got)], not [$(echo $want)]"
+}
+
+cp "$examples/showcase.cal" good.cal
+echo "just some text, no worksheet" >notes.txt
+: >empty.cal
+head -c 11 good.cal >short.cal  # the signature cut short
+mkdir folder.cal
+
+# --- inputs ---
+expect 4 '^sc5view: missing\.cal: cannot open: No such file or directory$' missing.cal
+expect 4 '^sc5view: folder\.cal: read error: Is a directory$' folder.cal
+for bad in notes.txt empty.cal short.cal; do
+  expect 5 "^sc5view: $bad: not a SuperCalc 5 worksheet\$" "$bad"
+  [[ ! -s stdout.txt ]] || fail "$bad: something was written to standard output"
+done
+[[ $(wc -l <stderr.txt) -eq 1 ]] || fail "an error took more than one line"
+
+# A bad input writes nothing over an existing file, and leaves no temporary file beside it.
+mkdir keep && echo old >keep/out.txt
+expect 5 'notes\.txt: not a SuperCalc 5 worksheet' -o keep/out.txt notes.txt
+[[ $(cat keep/out.txt) == old ]] || fail "a failed conversion replaced keep/out.txt"
+only_files keep out.txt
+expect 7 '^sc5view: good\.cal: no sheet 9: the workbook has 4 sheets$' --sheet 9 -o keep/out.txt good.cal
+only_files keep out.txt
+expect 5 'not a SuperCalc 5 worksheet' --format csv -o keep notes.txt
+only_files keep out.txt
+expect 5 'not a SuperCalc 5 worksheet' --format xlsx -o keep/book.xlsx notes.txt
+only_files keep out.txt
+
+# The other inputs of a run still convert; the exit code is that of the first failing input.
+expect 5 'notes\.txt: not a SuperCalc 5 worksheet' -o batch/ good.cal notes.txt missing.cal "$examples/budget.cal"
+grep -q 'missing\.cal: cannot open' stderr.txt || fail "the second failure of a batch was not reported"
+only_files batch good.txt budget.txt
+expect 4 'missing\.cal: cannot open' --format csv -o csvs missing.cal good.cal notes.txt
+only_files csvs good.sheet1.csv good.sheet2.csv good.sheet3.csv good.sheet4.csv
+
+# --- outputs ---
+"$sc5view" good.cal >/dev/full 2>stderr.txt
+rc=$?
+[[ $rc -eq 6 ]] || fail "writing to a full device exited with $rc, not 6"
+grep -Eq '^sc5view: good\.cal: cannot write standard output: No space left on device$' stderr.txt ||
+  fail "full device: '$(cat stderr.txt)'"
+expect 6 'good\.cal: cannot write no/such/folder/out\.txt: No such file or directory' -o no/such/folder/out.txt good.cal
+expect 6 'cannot create folder keep/out\.txt/sub' --format csv -o keep/out.txt/sub good.cal
+
+# --- options and the filter ---
+expect 2 "unknown option --bogus" --bogus good.cal
+expect 2 "unknown format 'html'" --format html good.cal
+expect 2 "option --format needs a value" good.cal --format
+expect 2 "--columns wants column names A to IV" --columns B:IW good.cal
+expect 2 "--columns D:B ends before it begins" --columns D:B good.cal
+expect 2 "--sheet wants a number from 1" --sheet 0 good.cal
+expect 2 "no input file"
+expect 2 "--format csv writes one file per sheet" --format csv good.cal
+expect 2 "--format xlsx writes a file" --format xlsx good.cal
+expect 2 "-o keep/out.txt is a file, but several inputs need a folder" -o keep/out.txt good.cal good.cal
+mkdir -p a b && cp good.cal a/x.cal && cp good.cal b/x.cal
+expect 2 "two inputs would write the same output" -o same a/x.cal b/x.cal
+expect 2 "the output .*good\.cal is one of the inputs" -o good.cal good.cal
+expect 3 "^sc5view: cannot load filter nowhere\.so: no such file$" --filter nowhere.so good.cal
+expect 3 "^sc5view: cannot load filter notes\.txt: " --filter notes.txt good.cal
+expect 0 "" --help
+grep -q "^Exit codes:" stdout.txt || fail "--help does not list the exit codes"
+
+[[ $failures -eq 0 ]] && echo "all error cases pass"
+exit $((failures > 0))
