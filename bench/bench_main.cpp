@@ -8,7 +8,7 @@
 //   stream_sink    the same through the host core's OutputSink, which copies every call into an OutputCall
 //   resume         the whole read stopped after every cell and resumed
 //   savepoints     a save point every 100 cells, then 1000 returns to random earlier ones
-//   threads        the same workbook on 1, 2, 4 and all cores, one instance and one file per thread
+//   threads        one workbook on 1, 2, 4 and all cores, one instance and one file per thread
 //   threads_floor  the same threads running the delivering floor scan: the file traffic without the filter
 //   threads_spin   the same threads running a compute loop: how far the machine itself scales right now
 //
@@ -19,7 +19,7 @@
 //   --smoke                  that check, then every benchmark for one iteration
 //   --once=NAME/WORKBOOK     one pass of one benchmark outside the timing loop, for callgrind or perf
 //   --filter=PATH            another build of the filter
-//   --threads-workbook=NAME  the workbook of the threads benchmarks (default dense_1e5)
+//   --threads-workbook=NAME  the one workbook of the threads benchmarks (default dense_1e4 and dense_1e5)
 //   --digests                print each workbook's digest of a whole read, to compare two filter builds
 #include "alloc_hook.h"
 #include "counting_host.h"
@@ -47,7 +47,9 @@ namespace {
 constexpr uint32_t kSaveEvery = 100;
 constexpr uint32_t kReturns = 1000;
 constexpr uint64_t kReturnSeed = 42;
-std::string g_threads_workbook = "dense_1e5";
+// The threads benchmarks read dense_1e5 (1.6 MB a file, 15 files overflow a shared cache) and dense_1e4
+// (160 KB, which stays in a core's own cache), so that the two can be told apart.
+std::vector<std::string> g_threads_workbooks = {"dense_1e4", "dense_1e5"};
 
 std::shared_ptr<FilterLibrary> g_lib;
 std::vector<BenchWorkbook> g_workbooks;
@@ -207,7 +209,10 @@ void bm_savepoints(benchmark::State& state, const BenchWorkbook* wb) {
 // touches no memory, which shows how far the machine itself scales.
 enum class ThreadWork { Read, Floor, Spin };
 
-constexpr int kReadsPerRound = 4;  // long enough rounds that waking the threads is noise
+// Reads per thread and round: rounds of some 4 * 10^5 cells, long enough that waking the threads is noise.
+int reads_per_round(const BenchWorkbook& wb) {
+    return static_cast<int>(std::max<uint64_t>(4, 400000 / std::max<uint64_t>(1, wb.positions)));
+}
 
 uint64_t spin(uint64_t rounds) {
     uint64_t x = 88172645463325252ULL;
@@ -220,7 +225,7 @@ uint64_t spin(uint64_t rounds) {
 }
 
 // N threads, each with its own file and instance (made on its own thread), read the workbook
-// kReadsPerRound times per iteration; the time is the wall clock from the common start to the last
+// reads_per_round times per iteration; the time is the wall clock from the common start to the last
 // thread's end. busy_us is the mean time a thread spent in its reads, so that a slower round can be
 // told apart as slower reads (contention) or late threads (scheduling).
 void bm_threads(benchmark::State& state, const BenchWorkbook* wb, int threads, ThreadWork work) {
@@ -232,6 +237,7 @@ void bm_threads(benchmark::State& state, const BenchWorkbook* wb, int threads, T
     std::atomic<bool> quit{false};
     std::atomic<int> failures{0};
     std::atomic<uint64_t> spun{0};
+    const int per_round = reads_per_round(*wb);
     std::vector<std::thread> pool;
     for (int i = 0; i < threads; ++i)
         pool.emplace_back([&, i] {
@@ -241,7 +247,7 @@ void bm_threads(benchmark::State& state, const BenchWorkbook* wb, int threads, T
                 start.arrive_and_wait();
                 if (quit) return;
                 const auto t0 = std::chrono::steady_clock::now();
-                for (int r = 0; r < kReadsPerRound; ++r) {
+                for (int r = 0; r < per_round; ++r) {
                     if (work == ThreadWork::Spin) {
                         spun += spin(wb->positions * 20);
                         continue;
@@ -274,7 +280,7 @@ void bm_threads(benchmark::State& state, const BenchWorkbook* wb, int threads, T
     double busy_total = 0;
     for (int i = 0; i < threads; ++i) busy_total += busy[static_cast<size_t>(i) * 8];
     const double rounds = static_cast<double>(state.iterations());
-    const double reads = rounds * threads * kReadsPerRound;
+    const double reads = rounds * threads * per_round;
     state.counters["threads"] = threads;
     state.counters["cells_per_s"] = reads * static_cast<double>(wb->positions) / seconds;
     state.counters["busy_us"] = busy_total / (rounds * threads) * 1e6;
@@ -302,12 +308,15 @@ void register_benchmarks() {
         benchmark::RegisterBenchmark(("savepoints/" + w).c_str(), bm_savepoints, &wb)
             ->Unit(benchmark::kMicrosecond);
     }
-    const BenchWorkbook& wb = workbook(g_threads_workbook);
     for (int n : thread_counts()) {
         const std::string count = cat({"/", std::to_string(n)});
-        benchmark::RegisterBenchmark(("threads/" + wb.name + count).c_str(), bm_threads, &wb, n, ThreadWork::Read)
-            ->UseManualTime()
-            ->Unit(benchmark::kMicrosecond);
+        for (const std::string& name : g_threads_workbooks) {
+            const BenchWorkbook& wb = workbook(name);
+            benchmark::RegisterBenchmark(("threads/" + wb.name + count).c_str(), bm_threads, &wb, n, ThreadWork::Read)
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
+        const BenchWorkbook& wb = workbook(g_threads_workbooks.back());
         benchmark::RegisterBenchmark(("threads_floor" + count).c_str(), bm_threads, &wb, n, ThreadWork::Floor)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
@@ -444,7 +453,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--digests") == 0)
             g_print_digests = true;
         else if (std::strncmp(argv[i], "--threads-workbook=", 19) == 0)
-            g_threads_workbook = argv[i] + 19;
+            g_threads_workbooks = {argv[i] + 19};
         else if (std::strncmp(argv[i], "--filter=", 9) == 0)
             filter = argv[i] + 9;
         else

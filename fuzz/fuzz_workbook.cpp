@@ -16,7 +16,9 @@
 //   5     answer 1 (stop) to every nth cell break; 0: never
 //   6     take a save point at every nth pause (a stop or a sheet break); 0: never
 //   7     host reads deliver at most this many bytes; 0: no limit
-//   8-11  unused
+//   8-9   the interface level passed to VwGetRtns
+//   10    an information request for VwGetInfo
+//   11    unused
 //   12-31 the foreign save block
 //
 // Every read must end; every record the filter hands over and the instance itself must stay sound; and
@@ -33,7 +35,7 @@ using fuzz::FuzzHost;
 
 constexpr size_t kHeaderSize = 32;
 constexpr uint64_t kCellBudget = 4000;  // per read of the workbook; then the host stops
-constexpr int kMaxSections = 300;       // a foreign block may name a sheet far below 0
+constexpr int kMaxSections = 40;        // a foreign block may name a sheet far below 0
 constexpr size_t kMaxSavePoints = 6;
 constexpr size_t kMaxReturns = 4;
 
@@ -55,6 +57,8 @@ struct Control {
     uint8_t stop_every = 0;
     uint8_t save_every = 0;
     uint8_t read_limit = 0;
+    uint16_t level = 0;
+    uint8_t info_request = 0;
     Sc5Save foreign{};
 
     explicit Control(const uint8_t* d) {
@@ -64,6 +68,8 @@ struct Control {
         stop_every = d[5];
         save_every = d[6];
         read_limit = d[7];
+        level = (uint16_t)(d[8] | d[9] << 8);
+        info_request = d[10];
         std::memcpy(&foreign, d + 12, sizeof foreign);
     }
 };
@@ -137,11 +143,27 @@ void return_to(Bound& b, const Control& ctl, const SavePoint& sp, const std::vec
     if (complete && first_read_complete) FUZZ_CHECK(host.events.size() == expected);
 }
 
+// What a host asks before it allocates an instance: the entry table and one information answer.
+void ask_filter(const Control& ctl) {
+    SoRoutine table[SC5_SLOT_COUNT];
+    const SoRoutine marker = (SoRoutine)&ask_filter;
+    for (SoRoutine& r : table) r = marker;
+    VwGetRtns(table, ctl.level);
+    FUZZ_CHECK(table[SC5_SLOT_STREAM_READ] == (SoRoutine)&VwStreamRead && table[15] == nullptr && table[16] == nullptr);
+    FUZZ_CHECK(table[SC5_SLOT_DO_SPECIAL] == (ctl.level >= SC5_LEVEL_DO_SPECIAL ? (SoRoutine)&VwDoSpecial : marker));
+    uint8_t answer[16];
+    std::memset(answer, 0xA5, sizeof answer);
+    const uint16_t known = VwGetInfo(answer, ctl.info_request, 0);
+    FUZZ_CHECK(known == (ctl.info_request >= 1 && ctl.info_request <= 12 ? 1 : 0));
+    for (size_t i = 12; i < sizeof answer; ++i) FUZZ_CHECK(answer[i] == 0xA5);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < kHeaderSize) return 0;
     const Control ctl(data);
+    ask_filter(ctl);
     FuzzFile file(data + kHeaderSize, size - kHeaderSize);
     file.set_read_limit(ctl.read_limit);
     FuzzHost host;

@@ -22,6 +22,9 @@ namespace {
 namespace b = sc5::build;
 using b::Bytes;
 
+// A value attribute with a variant of 9 to 13 in its low bits.
+uint8_t kValueAttr(int v) { return static_cast<uint8_t>(b::kValueAttr | (9 + v % 5)); }
+
 void write_file(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -104,6 +107,25 @@ std::vector<std::pair<std::string, Bytes>> worksheets() {
     ws.rows.push_back(wr);
     wide.sheets.push_back(ws);
     out.emplace_back("wide", wide.build());
+
+    // Numbers shown in every variant of the date-and-time class (attribute bytes 0x49 to 0x4D) and in
+    // every group of both codings.
+    b::Workbook formats;
+    formats.rows = 40;
+    formats.cols = 8;
+    b::SheetSpec fs;
+    for (int v = 0; v < 5; ++v) {
+        b::RowSpec row;
+        row.row = static_cast<int16_t>(v);
+        row.cells.push_back({0, false, b::number_class11_body(36526.25, {static_cast<uint8_t>(0x49 + v), 0, 0}), b::LenForm::Auto, {}});
+        for (uint8_t c = 1; c < 8; ++c) {
+            const uint8_t code = static_cast<uint8_t>((c * 0x13 + v * 0x31) & 0xFF);
+            row.cells.push_back({c, true, b::number_body(-12.345, {kValueAttr(v), code, static_cast<uint8_t>(c % 2 ? 16 : 0)}), b::LenForm::Auto, {}});
+        }
+        fs.rows.push_back(row);
+    }
+    formats.sheets.push_back(fs);
+    out.emplace_back("formats", formats.build());
 
     // A file that ends inside its second sheet, without a sheet-end record.
     b::Workbook cut = b::random_workbook(77, small);

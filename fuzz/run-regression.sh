@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets in build-fuzz (clang; libFuzzer with ASan + UBSan) and runs each over its
-# committed corpus: every input once, then fuzzing from the corpus for FUZZ_SECONDS (default 60), the
-# two targets side by side. A crash, a failed check, a leak or an input that runs over 10 seconds (a
-# hang) makes the script exit non-zero; the input is left in build-fuzz/regression/<target>/.
+# committed corpus (fuzz/corpus/workbook, fuzz/corpus/host_file): every input once, then fuzzing from
+# the corpus for FUZZ_SECONDS (default 60), the two targets side by side. A crash, a failed check, a
+# leak or an input that runs over 10 seconds (a hang) makes the script exit non-zero; the input is left
+# in build-fuzz/regression/<target>/.
 #
 #   FUZZ_SECONDS=0 bash fuzz/run-regression.sh     only replay the corpus
 set -euo pipefail
@@ -18,7 +19,7 @@ cmake --build "$build" -j "$jobs" --target fuzz_workbook fuzz_host_file
 
 # One target: replay, then fuzz from a copy of the corpus so the committed one stays as it is.
 run_target() {
-  local target=$1 corpus="$root/fuzz/corpus/$1" out="$build/regression/$1"
+  local target=$1 corpus="$root/fuzz/corpus/${1#fuzz_}" out="$build/regression/$1"
   rm -rf "$out"
   mkdir -p "$out/work"
   cp "$corpus"/* "$out/work/"

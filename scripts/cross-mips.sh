@@ -74,10 +74,11 @@ fi
 # ---- GoogleTest for mips ---------------------------------------------------------------------------
 
 step "GoogleTest for mips ($GTEST_SRC -> $GTEST_PREFIX)"
+mkdir -p "$GTEST_BUILD"
 cmake -S "$GTEST_SRC" -B "$GTEST_BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$GTEST_PREFIX" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
-  >"$GTEST_BUILD.configure.log" 2>&1 || { cat "$GTEST_BUILD.configure.log"; exit 1; }
-cmake --build "$GTEST_BUILD" -j "$JOBS" >"$GTEST_BUILD.build.log" 2>&1 || { cat "$GTEST_BUILD.build.log"; exit 1; }
+  >"$GTEST_BUILD/sc5-configure.log" 2>&1 || { cat "$GTEST_BUILD/sc5-configure.log"; exit 1; }
+cmake --build "$GTEST_BUILD" -j "$JOBS" >"$GTEST_BUILD/sc5-build.log" 2>&1 || { cat "$GTEST_BUILD/sc5-build.log"; exit 1; }
 cmake --install "$GTEST_BUILD" >/dev/null
 echo "installed into $GTEST_PREFIX"
 
@@ -90,11 +91,7 @@ cmake -S "$ROOT/scripts/cross" -B "$MIPS_BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSC5_MIPS_EXTRA_ROOTS="$GTEST_PREFIX" \
   -DGTest_DIR="$GTEST_PREFIX/lib/cmake/GTest" \
   -DSC5_BUILD_TESTS=ON -DSC5_BUILD_TOOLS=OFF -DSC5_BUILD_BENCH=OFF -DSC5_BUILD_FUZZ=OFF
-if ! cmake --build "$MIPS_BUILD" -j "$JOBS"; then
-  fail "mips build"
-  printf '\n%s\n' "${failures[@]/#/FAILED: }"
-  exit 1
-fi
+cmake --build "$MIPS_BUILD" -j "$JOBS" || { fail "mips build"; exit 1; }
 # tests/cross lies in the project or is added by scripts/cross; either way it records where trace_dump is.
 MIPS_TRACE=$(cat "$MIPS_BUILD/trace_dump.path")
 for f in "$MIPS_BUILD/sc5/filter/libsc5filter.so" "$MIPS_BUILD/sc5/tests/sc5_tests" "$MIPS_TRACE"; do
@@ -109,7 +106,8 @@ ctest --test-dir "$MIPS_BUILD" -j "$JOBS" --output-on-failure 2>&1 | tee "$MIPS_
 ctest_status=${PIPESTATUS[0]}
 set -e
 ctest_line=$(grep -E 'tests passed, [0-9]+ tests? failed out of' "$MIPS_BUILD/ctest.log" | tail -1 || true)
-summary+=("unit tests (mips, qemu): ${ctest_line:-no ctest summary line}")
+ctest_time=$(grep -E '^Total Test time' "$MIPS_BUILD/ctest.log" | tail -1 || true)
+summary+=("unit tests (mips, qemu): ${ctest_line:-no ctest summary line}${ctest_time:+ (${ctest_time})}")
 if ((ctest_status != 0)); then fail "unit tests under qemu-mips (ctest status $ctest_status)"; fi
 
 step "instance layout on mips"
@@ -124,56 +122,63 @@ fi
 
 # ---- trace comparison ------------------------------------------------------------------------------
 
-step "trace_dump for this machine ($NATIVE_BUILD)"
-cmake -S "$ROOT/scripts/cross" -B "$NATIVE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSC5_BUILD_TESTS=OFF -DSC5_BUILD_TOOLS=OFF -DSC5_BUILD_BENCH=OFF -DSC5_BUILD_FUZZ=OFF >/dev/null
-cmake --build "$NATIVE_BUILD" -j "$JOBS" --target trace_dump
-NATIVE_TRACE=$(cat "$NATIVE_BUILD/trace_dump.path")
+# Builds trace_dump natively, checks that the generator writes the same workbooks on both machines, and
+# compares the traces of both builds over the same files. Returns at the first step that cannot go on.
+compare_traces() {
+  step "trace_dump for this machine ($NATIVE_BUILD)"
+  cmake -S "$ROOT/scripts/cross" -B "$NATIVE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSC5_BUILD_TESTS=OFF -DSC5_BUILD_TOOLS=OFF -DSC5_BUILD_BENCH=OFF -DSC5_BUILD_FUZZ=OFF >/dev/null &&
+    cmake --build "$NATIVE_BUILD" -j "$JOBS" --target trace_dump || { fail "native trace_dump build"; return; }
+  local native_trace
+  native_trace=$(cat "$NATIVE_BUILD/trace_dump.path")
 
-step "generated workbooks: the same bytes on both machines"
-rm -rf "$CHECK"
-mkdir -p "$CHECK/generated-native" "$CHECK/generated-mips"
-"$NATIVE_TRACE" --write-generated "$CHECK/generated-native" || fail "trace_dump --write-generated (native)"
-"${QEMU[@]}" "$MIPS_TRACE" --write-generated "$CHECK/generated-mips" || fail "trace_dump --write-generated (mips)"
-shopt -s nullglob
-generated=("$CHECK"/generated-native/*.cal)
-differing=()
-for f in "${generated[@]}"; do
-  cmp -s "$f" "$CHECK/generated-mips/${f##*/}" || differing+=("${f##*/}")
-done
-if ((${#generated[@]} == 0)); then
-  summary+=("generator: no workbooks written")
-  fail "no generated workbooks"
-elif ((${#differing[@]})); then
-  echo "differ: ${differing[*]}"
-  summary+=("generator: ${#differing[@]} of ${#generated[@]} workbooks differ between the builds: ${differing[*]}")
-  fail "random_workbook gives different bytes on mips"
-else
-  summary+=("generator: ${#generated[@]} workbooks, identical bytes on both builds")
-fi
-echo "${summary[-1]}"
+  step "generated workbooks: the same bytes on both machines"
+  rm -rf "$CHECK"
+  mkdir -p "$CHECK/generated-native" "$CHECK/generated-mips"
+  "$native_trace" --write-generated "$CHECK/generated-native" || { fail "trace_dump --write-generated (native)"; return; }
+  "${QEMU[@]}" "$MIPS_TRACE" --write-generated "$CHECK/generated-mips" || { fail "trace_dump --write-generated (mips)"; return; }
+  local generated differing=() f
+  shopt -s nullglob
+  generated=("$CHECK"/generated-native/*.cal)
+  shopt -u nullglob
+  for f in "${generated[@]}"; do
+    cmp -s "$f" "$CHECK/generated-mips/${f##*/}" || differing+=("${f##*/}")
+  done
+  if ((${#generated[@]} == 0)); then
+    summary+=("generator: no workbooks written")
+    fail "no generated workbooks"
+    return
+  elif ((${#differing[@]})); then
+    summary+=("generator: ${#differing[@]} of ${#generated[@]} workbooks differ between the builds: ${differing[*]}")
+    fail "random_workbook gives different bytes on mips"
+  else
+    summary+=("generator: ${#generated[@]} workbooks, identical bytes on both builds")
+  fi
+  echo "${summary[-1]}"
 
-# Both builds read the same files: the natively generated workbooks and every example.
-step "output traces: native and mips"
-examples=("$ROOT"/examples/*.cal)
-shopt -u nullglob
-inputs=("${generated[@]}" "${examples[@]}")
-echo "workbooks: ${#generated[@]} generated, ${#examples[@]} examples"
-native_status=0
-mips_status=0
-"$NATIVE_TRACE" "${inputs[@]}" >"$CHECK/trace-native.txt" || native_status=$?
-"${QEMU[@]}" "$MIPS_TRACE" "${inputs[@]}" >"$CHECK/trace-mips.txt" || mips_status=$?
-((native_status == 0)) || fail "trace_dump (native) exit status $native_status"
-((mips_status == 0)) || fail "trace_dump (mips) exit status $mips_status"
-lines=$(wc -l <"$CHECK/trace-native.txt")
-if diff -u --label native --label mips "$CHECK/trace-native.txt" "$CHECK/trace-mips.txt" >"$CHECK/trace.diff"; then
-  summary+=("trace comparison: identical, $lines lines over ${#generated[@]} generated and ${#examples[@]} example workbooks")
-else
-  head -n 80 "$CHECK/trace.diff"
-  summary+=("trace comparison: DIFFERENT ($(grep -c '^[-+][^-+]' "$CHECK/trace.diff") changed lines; $CHECK/trace.diff)")
-  fail "native and mips traces differ"
-fi
-echo "${summary[-1]}"
+  # Both builds read the same files: the natively generated workbooks and every example.
+  step "output traces: native and mips"
+  local examples inputs native_status=0 mips_status=0 lines
+  shopt -s nullglob
+  examples=("$ROOT"/examples/*.cal)
+  shopt -u nullglob
+  inputs=("${generated[@]}" "${examples[@]}")
+  echo "workbooks: ${#generated[@]} generated, ${#examples[@]} examples"
+  "$native_trace" "${inputs[@]}" >"$CHECK/trace-native.txt" || native_status=$?
+  "${QEMU[@]}" "$MIPS_TRACE" "${inputs[@]}" >"$CHECK/trace-mips.txt" || mips_status=$?
+  ((native_status == 0)) || fail "trace_dump (native) exit status $native_status"
+  ((mips_status == 0)) || fail "trace_dump (mips) exit status $mips_status"
+  lines=$(wc -l <"$CHECK/trace-native.txt")
+  if diff -u --label native --label mips "$CHECK/trace-native.txt" "$CHECK/trace-mips.txt" >"$CHECK/trace.diff"; then
+    summary+=("trace comparison: identical, $lines lines over ${#generated[@]} generated and ${#examples[@]} example workbooks")
+  else
+    head -n 80 "$CHECK/trace.diff"
+    summary+=("trace comparison: DIFFERENT ($(grep -c '^[-+][^-+]' "$CHECK/trace.diff") changed lines; $CHECK/trace.diff)")
+    fail "native and mips traces differ"
+  fi
+  echo "${summary[-1]}"
+}
+compare_traces
 
 # ---- summary ---------------------------------------------------------------------------------------
 

@@ -33,6 +33,7 @@
 
 namespace {
 
+namespace build = sc5::build;
 using sc5::OutputCall;
 using sc5::build::Bytes;
 using sc5::build::CellFormat;
@@ -59,7 +60,10 @@ public:
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
     }
-    int between(int lo, int hi) { return hi <= lo ? lo : lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1)); }
+    // A number from lo to hi, both included.
+    int between(int lo, int hi) {
+        return hi <= lo ? lo : lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1));
+    }
     bool one_in(int n) { return next() % static_cast<uint64_t>(n) == 0; }
     uint8_t byte() { return static_cast<uint8_t>(next() & 0xFF); }
     template <typename T>
@@ -102,8 +106,8 @@ const char* origin_name(int origin) {
 
 // Characters of generated texts: printable ones, the grave accent and a few bytes above 0x7F; never NUL.
 std::string text_of(Draw& d, size_t length) {
-    static const std::string chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,;:-+*/()$%&=?!'\"`^\\"
-                                     "\x80\xa0\xe9\xff";
+    static const std::string chars =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,;:-+*/()$%&=?!'\"`^\\\x80\xa0\xe9\xff";
     std::string s;
     for (size_t i = 0; i < length; ++i) s.push_back(chars[static_cast<size_t>(d.next() % chars.size())]);
     return s;
@@ -148,9 +152,9 @@ Made label(Draw& d, int origin) {
     if (origin == kLabelWithNul) text += std::string(1, '\0') + text_of(d, static_cast<size_t>(d.between(1, 20)));
     const bool terminate = !d.one_in(3);
     const CellFormat fmt = format_for(d, label_attr(d));
-    Made m{sc5::build::label_body(prefix, text, fmt, terminate), sc5::oracle::label_shows(prefix, text, fmt.code, fmt.coding),
-           origin};
-    if (terminate) sc5::build::append(m.body, junk(d, 6));  // the rest of the body after the NUL is skipped
+    Made m{build::label_body(prefix, text, fmt, terminate),
+           sc5::oracle::label_shows(prefix, text, fmt.code, fmt.coding), origin};
+    if (terminate) build::append(m.body, junk(d, 6));  // the rest of the body after the NUL is skipped
     return m;
 }
 
@@ -159,8 +163,8 @@ Made display_text(Draw& d, int origin) {
     const std::string text = text_of(d, length);
     const bool terminate = !d.one_in(3);
     const CellFormat fmt = format_for(d, display_attr(d));
-    Made m{sc5::build::display_text_body(text, fmt, terminate), sc5::oracle::display_text_shows(text), origin};
-    if (terminate) sc5::build::append(m.body, junk(d, 6));
+    Made m{build::display_text_body(text, fmt, terminate), sc5::oracle::display_text_shows(text), origin};
+    if (terminate) build::append(m.body, junk(d, 6));
     return m;
 }
 
@@ -204,13 +208,15 @@ Made value(Draw& d, int origin) {
         area[0] = 1;
         put_chars(area, 1, text_of(d, 5));
         if (d.one_in(10)) area[static_cast<size_t>(d.between(1, 5))] = 0;  // a NUL among the first five
-        std::string tail = text_of(d, static_cast<size_t>(d.between(0, 280)));
-        if (d.one_in(6) && !tail.empty()) tail[static_cast<size_t>(d.between(0, static_cast<int>(tail.size()) - 1))] = '\0';
+        const int length = d.between(0, 280);
+        std::string tail = text_of(d, static_cast<size_t>(length));
+        if (length > 0 && d.one_in(6)) tail[static_cast<size_t>(d.between(0, length - 1))] = '\0';
         // The count of further characters: the tail's length, fewer, more than the body holds, or the most.
+        const int fits = std::min(length, 255);
         switch (d.between(0, 3)) {
-        case 0: area[7] = static_cast<uint8_t>(std::min<size_t>(tail.size(), 255)); break;
-        case 1: area[7] = static_cast<uint8_t>(d.between(0, static_cast<int>(std::min<size_t>(tail.size(), 255)))); break;
-        case 2: area[7] = static_cast<uint8_t>(d.between(static_cast<int>(std::min<size_t>(tail.size(), 255)), 255)); break;
+        case 0: area[7] = static_cast<uint8_t>(fits); break;
+        case 1: area[7] = static_cast<uint8_t>(d.between(0, fits)); break;
+        case 2: area[7] = static_cast<uint8_t>(d.between(fits, 255)); break;
         default: area[7] = 255; break;
         }
         area[9] = 1;
@@ -231,8 +237,8 @@ Made value(Draw& d, int origin) {
         break;
     }
     const CellFormat fmt = format_for(d, value_attr(d));
-    Made m{sc5::build::value_body(area.data(), fmt), {}, origin};
-    sc5::build::append(m.body, after);
+    Made m{build::value_body(area.data(), fmt), {}, origin};
+    build::append(m.body, after);
     m.shows = sc5::oracle::value_shows(area, std::string(after.begin(), after.end()), fmt.code, fmt.coding);
     return m;
 }
@@ -254,19 +260,19 @@ Bytes foreign_record(Draw& d, bool in_rows, bool before_directory = false) {
         const uint8_t a = d.byte();
         const uint8_t b = d.byte();
         switch (which) {
-        case 0: return sc5::build::record(sc5::build::kSize, sc5::build::size_body(50, static_cast<int16_t>(a + 1)));
-        case 1: return sc5::build::record(sc5::build::kDefaults, sc5::build::defaults_body(a, 1, b));
-        default: return sc5::build::record(sc5::build::kColumn, sc5::build::column_body(static_cast<int16_t>(a % 10), a, b, b));
+        case 0: return build::record(build::kSize, build::size_body(50, static_cast<int16_t>(a + 1)));
+        case 1: return build::record(build::kDefaults, build::defaults_body(a, 1, b));
+        default: return build::record(build::kColumn, build::column_body(static_cast<int16_t>(a % 10), a, b, b));
         }
     }
     std::vector<uint8_t> types = {0, 1, 5, 9, 15, 18, 24, 36, 38, 49, 51, 99, 200, 255};
-    if (!before_directory) types.push_back(sc5::build::kDirectory);
+    if (!before_directory) types.push_back(build::kDirectory);
     const uint8_t type = d.pick(types);
     const Bytes body = junk(d, d.one_in(8) ? 300 : 12);
-    return sc5::build::record(type, body, d.one_in(4) ? sc5::build::LenForm::Long : sc5::build::LenForm::Auto);
+    return build::record(type, body, d.one_in(4) ? build::LenForm::Long : build::LenForm::Auto);
 }
 
-sc5::build::LenForm any_form(Draw& d) { return d.one_in(5) ? sc5::build::LenForm::Long : sc5::build::LenForm::Auto; }
+build::LenForm any_form(Draw& d) { return d.one_in(5) ? build::LenForm::Long : build::LenForm::Auto; }
 
 // A column count of a header or size record: mostly small, sometimes 0, 1, around 256 or negative.
 int16_t column_count(Draw& d) {
@@ -285,35 +291,42 @@ int16_t settings(Draw& d, int16_t header_cols, Bytes& out, bool& own_size) {
     for (int i = d.one_in(3) ? d.between(1, 2) : 0; i > 0; --i) {
         const int16_t cols = column_count(d);
         const auto rows = static_cast<int16_t>(d.between(1, 500));
-        const sc5::build::LenForm form = any_form(d);
-        recs.push_back({sc5::build::record(sc5::build::kSize, sc5::build::size_body(rows, cols), form), cols});
+        const build::LenForm form = any_form(d);
+        recs.push_back({build::record(build::kSize, build::size_body(rows, cols), form), cols});
     }
     if (d.one_in(6)) {  // a size record of another length is skipped
-        Bytes body = sc5::build::size_body(9, static_cast<int16_t>(d.between(1, 300)));
-        if (d.one_in(2)) body.pop_back(); else body.push_back(0);
-        recs.push_back({sc5::build::record(sc5::build::kSize, body), std::nullopt});
+        Bytes body = build::size_body(9, static_cast<int16_t>(d.between(1, 300)));
+        if (d.one_in(2))
+            body.pop_back();
+        else
+            body.push_back(0);
+        recs.push_back({build::record(build::kSize, body), std::nullopt});
     }
-    for (int i = d.between(0, 1); i > 0; --i) recs.push_back({sc5::build::record(sc5::build::kOptions, sc5::build::options_body(d.byte())), {}});
+    for (int i = d.between(0, 1); i > 0; --i) {
+        const uint8_t format_byte = d.byte();
+        recs.push_back({build::record(build::kOptions, build::options_body(format_byte)), {}});
+    }
     for (int i = d.between(0, 1); i > 0; --i) {
         const uint8_t width = d.byte();
         const uint8_t coding = d.pick<uint8_t>({0, 1, 128});
         const uint8_t code = d.byte();
-        recs.push_back({sc5::build::record(sc5::build::kDefaults, sc5::build::defaults_body(width, coding, code)), {}});
+        recs.push_back({build::record(build::kDefaults, build::defaults_body(width, coding, code)), {}});
     }
     for (int i = d.between(0, 3); i > 0; --i) {
         const auto column = static_cast<int16_t>(d.between(0, 20));
         const uint8_t width = d.byte();
         const uint8_t code = d.byte();
         const uint8_t second = d.byte();
-        const Bytes body = d.one_in(2) ? sc5::build::column_body(column, width) : sc5::build::column_body(column, width, code, second);
-        recs.push_back({sc5::build::record(sc5::build::kColumn, body), {}});
+        const Bytes body =
+            d.one_in(2) ? build::column_body(column, width) : build::column_body(column, width, code, second);
+        recs.push_back({build::record(build::kColumn, body), {}});
     }
     for (int i = d.between(0, 1); i > 0; --i) recs.push_back({foreign_record(d, false), {}});
     for (size_t i = recs.size(); i > 1; --i) std::swap(recs[i - 1], recs[static_cast<size_t>(d.next() % i)]);
     int16_t cols = header_cols;
     own_size = false;
     for (const Rec& r : recs) {
-        sc5::build::append(out, r.bytes);
+        build::append(out, r.bytes);
         if (r.cols) {
             cols = *r.cols;
             own_size = true;
@@ -328,8 +341,10 @@ std::vector<int> row_columns(Draw& d, int top) {
     const auto want = static_cast<size_t>(d.between(1, std::min(12, top + 1)));
     const int gap = std::max(1, (top + 1) / static_cast<int>(want));
     std::vector<int> cols;
-    for (int c = d.between(0, std::min(3, top)); c <= top && cols.size() < want; c += d.one_in(2) ? 1 : d.between(1, 2 * gap))
+    for (int c = d.between(0, std::min(3, top)); c <= top && cols.size() < want;) {
         cols.push_back(c);
+        c += d.one_in(2) ? 1 : d.between(1, 2 * gap);
+    }
     if (top == 255 && d.one_in(3)) {  // the row ends with column 255 and a next-cell record after it
         while (!cols.empty() && cols.back() >= 255) cols.pop_back();
         cols.push_back(255);
@@ -339,7 +354,7 @@ std::vector<int> row_columns(Draw& d, int top) {
 }
 
 struct Generated {
-    sc5::build::Workbook book;
+    build::Workbook book;
     std::vector<sc5::oracle::SheetModel> sheets;
     std::vector<std::optional<uint32_t>> ranges;  // the host's answer on each sheet; none: no answer
     std::vector<int> range_kinds;
@@ -380,17 +395,17 @@ Generated generate(uint64_t seed) {
     if (d.one_in(3)) g.book.before_directory = foreign_record(d, false, true);
     const int sheets = d.between(1, 5);
     for (int s = 0; s < sheets; ++s) {
-        sc5::build::SheetSpec spec;
+        build::SheetSpec written;
         sc5::oracle::SheetModel model;
         std::set<std::pair<int, int>> next_cells;
         bool own_size = false;
-        model.col_count = settings(d, g.book.cols, spec.settings, own_size);
+        model.col_count = settings(d, g.book.cols, written.settings, own_size);
         const uint16_t max_col = sc5::oracle::last_column(model.col_count);
         // Cells up to three columns beyond the last one, so that some lie beyond it.
         const int top = std::min(255, max_col + 3);
         int row = d.between(0, 3);
         for (int r = d.between(0, 14); r > 0; --r, row += d.one_in(8) ? d.between(5, 20) : d.between(1, 3)) {
-            sc5::build::RowSpec rs;
+            build::RowSpec rs;
             rs.row = static_cast<int16_t>(row);
             rs.form = any_form(d);
             if (d.one_in(2)) rs.code = d.byte();
@@ -398,7 +413,7 @@ Generated generate(uint64_t seed) {
             int previous = -1;
             for (int col : d.one_in(8) ? std::vector<int>{} : row_columns(d, top)) {
                 Made m = any_cell(d);
-                sc5::build::CellSpec cs;
+                build::CellSpec cs;
                 cs.column = static_cast<uint8_t>(col);
                 cs.next = col == 256 || (col == previous + 1 && !d.one_in(3));
                 cs.body = std::move(m.body);
@@ -410,17 +425,17 @@ Generated generate(uint64_t seed) {
                 previous = col;
             }
             if (d.one_in(12)) rs.extra = foreign_record(d, true);
-            spec.rows.push_back(std::move(rs));
+            written.rows.push_back(std::move(rs));
         }
-        if (d.one_in(6)) spec.trailer = foreign_record(d, true);
+        if (d.one_in(6)) written.trailer = foreign_record(d, true);
         // The last sheet may end with the file instead of its sheet-end record.
-        if (s == sheets - 1 && d.one_in(8)) spec.end_record = false;
+        if (s == sheets - 1 && d.one_in(8)) written.end_record = false;
         const int range_kind = d.between(0, kRangeKinds - 1);
         g.ranges.push_back(range_kind == kNoAnswer ? std::nullopt : std::optional(range_of(d, range_kind, max_col)));
         g.range_kinds.push_back(range_kind);
         g.own_size.push_back(own_size);
         g.next_cells.push_back(std::move(next_cells));
-        g.book.sheets.push_back(std::move(spec));
+        g.book.sheets.push_back(std::move(written));
         g.sheets.push_back(std::move(model));
     }
     return g;
@@ -538,49 +553,79 @@ void count(Tally& t, const sc5::oracle::SheetModel& sheet, const std::set<std::p
     }
 }
 
-std::string range_text(uint32_t range) {
-    return std::to_string(range & 0xFFFF) + ".." + std::to_string(range >> 16);
+std::string range_text(uint32_t range) { return std::to_string(range & 0xFFFF) + ".." + std::to_string(range >> 16); }
+
+std::string model_side(const std::vector<sc5::oracle::Position>& want, size_t i) {
+    if (i >= want.size()) return "nothing";
+    const sc5::oracle::StoredCell* stored = want[i].stored;
+    if (!stored) return "empty";
+    return sc5::oracle::describe(stored->shows) + " [" + origin_name(stored->origin) + "]";
+}
+
+std::string position_text(const std::vector<sc5::oracle::Position>& want, size_t i) {
+    const std::string n = "position " + std::to_string(i);
+    if (i >= want.size()) return n + " (after the last one the model delivers)";
+    return n + " (row " + std::to_string(want[i].row) + ", column " + std::to_string(want[i].col) + ")";
+}
+
+// The first difference on sheet `s` between the model and the cells delivered there, or "".
+std::string compare_sheet(const Generated& g, size_t s, const std::vector<Shown>& cells, uint32_t end_break,
+                          Tally& tally) {
+    const sc5::oracle::SheetModel& sheet = g.sheets[s];
+    const uint32_t range = g.ranges[s].value_or(SC5_RANGE(0, 0xFFFF));
+    const auto first = static_cast<uint16_t>(range & 0xFFFF);
+    const auto last = static_cast<uint16_t>(range >> 16);
+    const std::vector<sc5::oracle::Position> want = sc5::oracle::expected_positions(sheet, first, last);
+    count(tally, sheet, g.next_cells[s], want, first, last);
+    ++tally.ranges[g.range_kinds[s]];
+    tally.own_size += g.own_size[s];
+
+    const std::string where = "sheet " + std::to_string(s) + " of " + std::to_string(g.sheets.size()) +
+                              " (column count " + std::to_string(sheet.col_count) + ", last column " +
+                              std::to_string(sc5::oracle::last_column(sheet.col_count)) + ", range " +
+                              range_text(range) + ", " + range_kind_name(g.range_kinds[s]) + ")";
+    for (size_t i = 0; i < want.size() || i < cells.size(); ++i) {
+        const Shown model = i < want.size() && want[i].stored ? want[i].stored->shows : Shown{};
+        if (i < want.size() && i < cells.size() && sc5::oracle::matches(model, cells[i])) continue;
+        return where + ", " + position_text(want, i) + ":\n  model:  " + model_side(want, i) +
+               "\n  filter: " + (i < cells.size() ? sc5::oracle::describe(cells[i]) : "nothing");
+    }
+    const uint32_t want_end = s + 1 < g.sheets.size() ? SC5_BREAK_SHEET : SC5_BREAK_LAST_SHEET;
+    if (end_break != want_end)
+        return where + ": ended with break " + std::to_string(end_break) + ", the model ends it with " +
+               std::to_string(want_end);
+    return {};
 }
 
 // The first difference between the model and the filter's output on one workbook, or "".
-std::string compare(uint64_t seed, const Generated& g, const Delivered& got, Tally& tally) {
-    const std::string where = "seed " + std::to_string(seed);
-    if (!got.fault.empty()) return where + ": " + got.fault;
+std::string compare(const Generated& g, const Delivered& got, Tally& tally) {
+    if (!got.fault.empty()) return got.fault;
     if (got.sheets.size() != g.sheets.size())
-        return where + ": " + std::to_string(got.sheets.size()) + " sheets delivered, the workbook has " +
+        return std::to_string(got.sheets.size()) + " sheets delivered, the workbook has " +
                std::to_string(g.sheets.size());
     for (size_t s = 0; s < g.sheets.size(); ++s) {
-        const uint32_t range = g.ranges[s].value_or(SC5_RANGE(0, 0xFFFF));
-        const auto first = static_cast<uint16_t>(range & 0xFFFF), last = static_cast<uint16_t>(range >> 16);
-        const auto want = sc5::oracle::expected_positions(g.sheets[s], first, last);
-        count(tally, g.sheets[s], g.next_cells[s], want, first, last);
-        ++tally.ranges[g.range_kinds[s]];
-        tally.own_size += g.own_size[s];
-        const std::string sheet = where + ", sheet " + std::to_string(s) + " of " + std::to_string(g.sheets.size()) +
-                                  " (column count " + std::to_string(g.sheets[s].col_count) + ", last column " +
-                                  std::to_string(sc5::oracle::last_column(g.sheets[s].col_count)) + ", range " +
-                                  range_text(range) + ", " + range_kind_name(g.range_kinds[s]) + ")";
-        const std::vector<Shown>& cells = got.sheets[s];
-        for (size_t i = 0; i < want.size() || i < cells.size(); ++i) {
-            const std::string pos =
-                i < want.size() ? "position " + std::to_string(i) + " (row " + std::to_string(want[i].row) + ", column " +
-                                      std::to_string(want[i].col) + ")"
-                                : "position " + std::to_string(i) + " (after the last the model delivers)";
-            const Shown model = i < want.size() && want[i].stored ? want[i].stored->shows : Shown{};
-            const std::string model_text =
-                i >= want.size() ? "nothing"
-                                 : sc5::oracle::describe(model) +
-                                       (want[i].stored ? std::string(" [") + origin_name(want[i].stored->origin) + "]" : "");
-            if (i >= cells.size()) return sheet + ", " + pos + ":\n  model:  " + model_text + "\n  filter: nothing";
-            if (i >= want.size() || !sc5::oracle::matches(model, cells[i]))
-                return sheet + ", " + pos + ":\n  model:  " + model_text + "\n  filter: " + sc5::oracle::describe(cells[i]);
-        }
-        const uint32_t end = s + 1 < g.sheets.size() ? SC5_BREAK_SHEET : SC5_BREAK_LAST_SHEET;
-        if (got.end_breaks[s] != end)
-            return sheet + ": ended with break " + std::to_string(got.end_breaks[s]) + ", the model ends it with " +
-                   std::to_string(end);
+        const std::string diff = compare_sheet(g, s, got.sheets[s], got.end_breaks[s], tally);
+        if (!diff.empty()) return diff;
     }
     return {};
+}
+
+std::string summary(const Tally& t, long long ms) {
+    auto n = [](uint64_t v) { return std::to_string(v); };
+    std::string out = "[ oracle   ] seeds " + n(kFirstSeed) + ".." + n(kFirstSeed + kSeeds - 1) + ": " +
+                      n(t.workbooks) + " workbooks, " + n(t.sheets) + " sheets (" + n(t.own_size) +
+                      " with a size record of their own), " + n(t.bytes) + " bytes; " + n(t.positions) +
+                      " positions delivered (" + n(t.cells) + " cells, " + n(t.empties) + " empty), " +
+                      n(t.next_cells_shown) + " of them next-cell records; " + n(t.beyond_last_column) +
+                      " cells beyond the last column inside the range, " + n(t.outside_range) +
+                      " outside the range, " + n(t.at_256) + " at column 256; " + std::to_string(ms) + " ms\n";
+    for (int o = 0; o < kOriginCount; ++o) {
+        char line[128];
+        std::snprintf(line, sizeof line, "[ oracle   ]   %-32s %6llu stored, %6llu shown\n", origin_name(o),
+                      static_cast<unsigned long long>(t.stored[o]), static_cast<unsigned long long>(t.shown[o]));
+        out += line;
+    }
+    return out;
 }
 
 TEST(Oracle, GeneratedWorkbooksDeliverTheModelledCellsAtEveryPosition) {
@@ -594,46 +639,33 @@ TEST(Oracle, GeneratedWorkbooksDeliverTheModelledCellsAtEveryPosition) {
         Host host(g.ranges);
         sc5::Instance inst(filter(), file.handle(), host);
         ASSERT_EQ(inst.open(), 0) << "seed " << seed;
+        std::string diff;
         try {
             // Nobody stops a read, so each sheet ends within its one read.
             sc5::read_workbook(inst, 1);
+            diff = compare(g, read_cells(host.calls), tally);
         } catch (const std::runtime_error& e) {
-            ADD_FAILURE() << "seed " << seed << ": " << e.what();
-            ++failures;
-            continue;
+            diff = e.what();
         }
-        const std::string diff = compare(seed, g, read_cells(host.calls), tally);
         if (!diff.empty()) {
-            ADD_FAILURE() << diff;
+            ADD_FAILURE() << "seed " << seed << ", " << diff;
             ++failures;
         }
         ++tally.workbooks;
         tally.sheets += g.sheets.size();
         tally.bytes += bytes.size();
     }
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    std::printf("[ oracle   ] seeds %llu..%llu: %llu workbooks, %llu sheets (%llu with a size record of their own), "
-                "%llu bytes, %llu positions (%llu cells, %llu empty), %llu next-cell records shown, %llu cells beyond "
-                "the last column inside the range, %llu outside the range, %llu at column 256; %lld ms\n",
-                static_cast<unsigned long long>(kFirstSeed), static_cast<unsigned long long>(kFirstSeed + kSeeds - 1),
-                static_cast<unsigned long long>(tally.workbooks), static_cast<unsigned long long>(tally.sheets),
-                static_cast<unsigned long long>(tally.own_size), static_cast<unsigned long long>(tally.bytes),
-                static_cast<unsigned long long>(tally.positions), static_cast<unsigned long long>(tally.cells),
-                static_cast<unsigned long long>(tally.empties), static_cast<unsigned long long>(tally.next_cells_shown),
-                static_cast<unsigned long long>(tally.beyond_last_column), static_cast<unsigned long long>(tally.outside_range),
-                static_cast<unsigned long long>(tally.at_256), static_cast<long long>(ms));
-    for (int o = 0; o < kOriginCount; ++o)
-        std::printf("[ oracle   ]   %-32s %6llu stored, %6llu shown\n", origin_name(o),
-                    static_cast<unsigned long long>(tally.stored[o]), static_cast<unsigned long long>(tally.shown[o]));
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::fputs(summary(tally, std::chrono::duration_cast<std::chrono::milliseconds>(took).count()).c_str(), stdout);
     if (failures > 0) return;
     // The generator reached every case it is meant to cover.
     for (int o = 0; o < kOriginCount; ++o) EXPECT_GT(tally.shown[o], 0u) << "no " << origin_name(o) << " was shown";
     for (int k = 0; k < kRangeKinds; ++k) EXPECT_GT(tally.ranges[k], 0u) << "no range " << range_kind_name(k);
-    EXPECT_GT(tally.own_size, 0u);
-    EXPECT_GT(tally.beyond_last_column, 0u);
-    EXPECT_GT(tally.outside_range, 0u);
-    EXPECT_GT(tally.next_cells_shown, 0u);
-    EXPECT_GT(tally.at_256, 0u);
+    EXPECT_GT(tally.own_size, 0u) << "no sheet had a size record of its own";
+    EXPECT_GT(tally.beyond_last_column, 0u) << "no cell lay beyond the last column inside the range";
+    EXPECT_GT(tally.outside_range, 0u) << "no cell lay outside the range";
+    EXPECT_GT(tally.next_cells_shown, 0u) << "no next-cell record was shown";
+    EXPECT_GT(tally.at_256, 0u) << "no next-cell record followed column 255";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -228,13 +229,7 @@ sc5::build::RandomShape shape_for(uint64_t seed) {
     return shape;
 }
 
-// The workbook of `seed`. A foreign record that the generator puts before the directory may itself be a
-// directory record, which makes the file unreadable; such a record is left out here.
-Bytes workbook_bytes(uint64_t seed) {
-    sc5::build::Workbook wb = sc5::build::random_workbook(seed, shape_for(seed));
-    if (!wb.before_directory.empty() && wb.before_directory[0] == sc5::build::kDirectory) wb.before_directory.clear();
-    return wb.build();
-}
+Bytes workbook_bytes(uint64_t seed) { return sc5::build::random_workbook(seed, shape_for(seed)).build(); }
 
 template <typename Fn>
 void for_each_workbook(Totals& totals, Fn check) {

@@ -25,7 +25,7 @@ std::unique_ptr<SheetWriter> make_writer(const Options& o, const std::string& in
                                          OutputFiles& files) {
     if (o.info) return make_info_writer(stdout, input);
     switch (o.format) {
-    case Format::Text: return make_text_writer(stream_for(target, files), display_name(input));
+    case Format::Text: return make_text_writer(stream_for(target, files), display_name(input), target.follows_output);
     case Format::Csv:
         return make_csv_writer(target.kind == Target::Kind::SheetFiles ? nullptr : stream_for(target, files), target,
                                files);

@@ -51,11 +51,10 @@ const char* alignment_name(uint16_t code, CellKind kind) {
 
 class JsonWriter : public SheetWriter {
 public:
-    JsonWriter(FILE* out, std::string file_name) : out_(out), file_name_(std::move(file_name)) {
-        put("{\n\"file\": " + json_string(file_name_) + ",\n\"sheets\": [");
-    }
+    JsonWriter(FILE* out, std::string file_name) : out_(out), file_name_(std::move(file_name)) {}
 
     void begin_sheet(const SheetLayout& layout) override {
+        begin_document();
         layout_ = layout;
         first_cell_ = true;
         std::string s = sheets_++ ? ",\n{" : "\n{";
@@ -84,9 +83,20 @@ public:
 
     void end_sheet() override { put(first_cell_ ? "]}" : "\n ]}"); }
 
-    void finish() override { put(sheets_ ? "\n]\n}\n" : "]\n}\n"); }
+    void finish() override {
+        begin_document();
+        put(sheets_ ? "\n]\n}\n" : "]\n}\n");
+    }
 
 private:
+    // The document begins with the first sheet, so that an input that turns out to be no worksheet
+    // writes nothing at all.
+    void begin_document() {
+        if (begun_) return;
+        begun_ = true;
+        put("{\n\"file\": " + json_string(file_name_) + ",\n\"sheets\": [");
+    }
+
     void put_cell(int row, unsigned col, const Cell& cell) {
         std::string s = first_cell_ ? "\n  {" : ",\n  {";
         first_cell_ = false;
@@ -122,6 +132,7 @@ private:
     SheetLayout layout_;
     int sheets_ = 0;
     bool first_cell_ = true;
+    bool begun_ = false;
     TextCodec codec_;
 };
 

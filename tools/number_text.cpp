@@ -18,13 +18,13 @@ constexpr size_t kLongestPlainGeneral = 20;
 const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::string printf_text(const char* spec, int precision, double value) {
+std::string printf_text(const char* form, int precision, double value) {
     char buf[512];
-    const int n = std::snprintf(buf, sizeof buf, spec, precision, value);
+    const int n = std::snprintf(buf, sizeof buf, form, precision, value);
     if (n < 0) return {};
     if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
     std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec, precision, value);
+    std::snprintf(big.data(), big.size(), form, precision, value);
     big.resize(static_cast<size_t>(n));
     return big;
 }

@@ -62,17 +62,15 @@ Plan plan_outputs(const Options& o) {
     const bool per_sheet = o.format == Format::Csv && !o.sheet;
     const bool many = o.inputs.size() > 1;
 
-    if (o.info) {
-        if (o.output) throw UsageError("--info writes to standard output; leave out -o");
-        plan.targets.assign(o.inputs.size(), Target{});
-        plan.to_stdout = true;
-        return plan;
-    }
-    if (!o.output) {
+    if (o.info && o.output) throw UsageError("--info writes to standard output; leave out -o");
+    if (!o.output && !o.info) {
         if (per_sheet)
             throw UsageError("--format csv writes one file per sheet: name a folder with -o, or pick one sheet with --sheet");
         if (o.format == Format::Xlsx) throw UsageError("--format xlsx writes a file: name it with -o");
+    }
+    if (!o.output) {
         plan.targets.assign(o.inputs.size(), Target{});
+        for (size_t i = 1; i < plan.targets.size(); ++i) plan.targets[i].follows_output = true;
         plan.to_stdout = true;
         return plan;
     }

@@ -18,6 +18,7 @@ struct Target {
     Kind kind = Kind::Stdout;
     std::filesystem::path path;
     std::string stem;
+    bool follows_output = false;  // Stdout: an earlier input's output stands before this one's
 
     // The file of sheet `index` (from 0) for SheetFiles.
     std::filesystem::path sheet_file(int index) const;

@@ -1,12 +1,15 @@
 // text_writer.cpp - the grid a person reads: a heading per sheet, the column names centred over their
 // widths, then one line per row with its number. Cells are laid out by their alignment codes
-// (0 left, 1 right, 2 centre, 3 repeated to fill the cell); a left-aligned text runs on over the empty
-// cells to its right, other texts are cut at their width, and a number that cannot be shown in its
-// width fills it with '#'. Widths count characters of the worksheet's code page, which are converted
-// to UTF-8 only once a line is laid out; control characters are shown as '?'.
+// (0 left, 1 right, 2 centre, 3 repeated to fill the cell); a left-aligned text runs on over the
+// empty cells to its right and past the last column, other texts are cut at their width, and a
+// number that cannot be shown in its width fills it with '#'. Widths count characters of the
+// worksheet's code page, which are converted to UTF-8 only once a line is laid out; control
+// characters are shown as '?'.
 #include "number_text.h"
 #include "text_codec.h"
 #include "writers.h"
+
+#include <algorithm>
 
 namespace sc5view {
 
@@ -43,7 +46,8 @@ std::string printable(std::string s) {
 
 class TextWriter : public SheetWriter {
 public:
-    TextWriter(FILE* out, std::string title) : out_(out), title_(std::move(title)) {}
+    TextWriter(FILE* out, std::string title, bool follows_output)
+        : out_(out), title_(std::move(title)), sheets_(follows_output ? 1 : 0) {}
 
     void begin_sheet(const SheetLayout& layout) override {
         layout_ = layout;
@@ -109,6 +113,8 @@ private:
         size_t next = i + 1;
         while (room < text.size() && next < cells.size() && cells[next].kind == CellKind::Empty)
             room += 1 + width_of(next++);
+        // Past the last column nothing can stand in the text's way: it runs on to its end.
+        if (next == cells.size()) room = std::max(room, text.size());
         line += aligned(text, static_cast<unsigned>(room), kAlignLeft);
         return next;
     }
@@ -124,15 +130,15 @@ private:
     FILE* out_;
     std::string title_;
     SheetLayout layout_;
-    int sheets_ = 0;
+    int sheets_;  // sheets written to the stream so far, counting what stood before this workbook as one
     bool gap_filled_ = false;  // the last cell laid out took the gap after it
     TextCodec codec_;
 };
 
 }  // namespace
 
-std::unique_ptr<SheetWriter> make_text_writer(FILE* out, std::string title) {
-    return std::make_unique<TextWriter>(out, std::move(title));
+std::unique_ptr<SheetWriter> make_text_writer(FILE* out, std::string title, bool follows_output) {
+    return std::make_unique<TextWriter>(out, std::move(title), follows_output);
 }
 
 }  // namespace sc5view

@@ -13,8 +13,9 @@
 
 namespace sc5view {
 
-// Each sheet under a heading, as a grid with the column names and widths of its description.
-std::unique_ptr<SheetWriter> make_text_writer(FILE* out, std::string title);
+// Each sheet under a heading, as a grid with the column names and widths of its description;
+// `follows_output`: a blank line first, to part it from what stands before it in the stream.
+std::unique_ptr<SheetWriter> make_text_writer(FILE* out, std::string title, bool follows_output = false);
 // RFC 4180: all sheets' rows to `single` when it is set (one sheet asked for), else each sheet to its
 // own file of `target`, created through `files`.
 std::unique_ptr<SheetWriter> make_csv_writer(FILE* single, const Target& target, OutputFiles& files);

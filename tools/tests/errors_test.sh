@@ -43,8 +43,10 @@ mkdir folder.cal
 expect 4 '^sc5view: missing\.cal: cannot open: No such file or directory$' missing.cal
 expect 4 '^sc5view: folder\.cal: read error: Is a directory$' folder.cal
 for bad in notes.txt empty.cal short.cal; do
-  expect 5 "^sc5view: $bad: not a SuperCalc 5 worksheet\$" "$bad"
-  [[ ! -s stdout.txt ]] || fail "$bad: something was written to standard output"
+  for format in text json; do
+    expect 5 "^sc5view: $bad: not a SuperCalc 5 worksheet\$" --format $format "$bad"
+    [[ ! -s stdout.txt ]] || fail "$bad: --format $format wrote to standard output"
+  done
 done
 [[ $(wc -l <stderr.txt) -eq 1 ]] || fail "an error took more than one line"
 
