@@ -790,10 +790,13 @@ void skip_rest_of_sheet(Sc5Proc* proc) {
     }
 }
 
-// Ends the sheet: moves to the next one when another follows, then sends the end break.
+// Ends the sheet: moves to the next one when another follows, then sends the end break. The move also
+// records where the next sheet's records begin, so a read that comes next without a description or a
+// save point of the host's reloads the settings and goes on from there, not from a stale position.
 void end_sheet(Sc5Proc* proc) {
     const bool more = proc->save.sheet < proc->last_sheet;
     if (more) {
+        proc->save.save_pos = reader_tell(proc);
         proc->save.sheet = (int16_t)(proc->save.sheet + 1);
         proc->save.row = 0;
         proc->save.col = 0;

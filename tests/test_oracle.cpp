@@ -11,7 +11,9 @@
 // kind, and foreign records between everything. The ranges are missing, whole, narrow, single columns,
 // reaching past the last column, beyond it, or empty.
 //
-// A failure names the seed, the sheet, the position and both sides; the seed alone replays it.
+// The host reads each sheet in one call, or stops the read after every cell and calls again; either way
+// the cells are the model's. A failure names the seed, the sheet, the position and both sides; the seed
+// alone replays it.
 #include <gtest/gtest.h>
 
 #include "oracle_model.h"
@@ -443,17 +445,23 @@ Generated generate(uint64_t seed) {
 
 // ---- the host ------------------------------------------------------------------------------------
 
-// Answers each sheet's query with that sheet's range and keeps every output call.
+// Answers each sheet's query with that sheet's range, and every cell break with `answer`; keeps every
+// output call.
 class Host : public sc5::OutputSink {
 public:
-    explicit Host(const std::vector<std::optional<uint32_t>>& ranges) : ranges_(ranges) {}
+    Host(const std::vector<std::optional<uint32_t>>& ranges, int32_t answer) : ranges_(ranges), answer_(answer) {}
     std::vector<OutputCall> calls;
 
     int32_t on_call(const OutputCall& call) override {
         calls.push_back(call);
-        if (call.routine == SC5_SO_BREAK && call.arg != SC5_BREAK_CELL) ++sheet_;
+        if (call.routine != SC5_SO_BREAK) return 0;
+        if (call.arg == SC5_BREAK_CELL) return answer_;
+        ++sheet_;
         return 0;
     }
+    void on_query(const OutputCall&) override { ++reads_; }
+    // Every read asks for the range once.
+    uint64_t reads() const { return reads_; }
     bool answer_range(uint32_t* range) override {
         if (sheet_ >= ranges_.size() || !ranges_[sheet_]) return false;
         *range = *ranges_[sheet_];
@@ -462,7 +470,9 @@ public:
 
 private:
     const std::vector<std::optional<uint32_t>>& ranges_;
+    int32_t answer_;
     size_t sheet_ = 0;
+    uint64_t reads_ = 0;
 };
 
 // The filter's output read as cells: one per break 4, sheets ended by breaks 3 and 2.
@@ -628,7 +638,9 @@ std::string summary(const Tally& t, long long ms) {
     return out;
 }
 
-TEST(Oracle, GeneratedWorkbooksDeliverTheModelledCellsAtEveryPosition) {
+// Reads every generated workbook with a host that answers each cell break with `answer`, and holds the
+// cells against the model.
+void check_generated_workbooks(int32_t answer) {
     const auto start = std::chrono::steady_clock::now();
     Tally tally;
     int failures = 0;
@@ -636,14 +648,19 @@ TEST(Oracle, GeneratedWorkbooksDeliverTheModelledCellsAtEveryPosition) {
         const Generated g = generate(seed);
         const Bytes bytes = g.book.build();
         sc5::MemoryFile file(bytes);
-        Host host(g.ranges);
+        Host host(g.ranges, answer);
         sc5::Instance inst(filter(), file.handle(), host);
         ASSERT_EQ(inst.open(), 0) << "seed " << seed;
         std::string diff;
         try {
-            // Nobody stops a read, so each sheet ends within its one read.
-            sc5::read_workbook(inst, 1);
+            // A read that nobody stops ends its sheet; one stopped after every cell needs a read per cell.
+            sc5::read_workbook(inst, answer == SC5_STOP ? 70000 : 1);
+            const uint64_t positions_before = tally.positions;
             diff = compare(g, read_cells(host.calls), tally);
+            // A stopped read returns right after its cell, and one more read ends the sheet.
+            const uint64_t reads = (answer == SC5_STOP ? tally.positions - positions_before : 0) + g.sheets.size();
+            if (diff.empty() && host.reads() != reads)
+                diff = std::to_string(host.reads()) + " reads, the model needs " + std::to_string(reads);
         } catch (const std::runtime_error& e) {
             diff = e.what();
         }
@@ -667,5 +684,9 @@ TEST(Oracle, GeneratedWorkbooksDeliverTheModelledCellsAtEveryPosition) {
     EXPECT_GT(tally.next_cells_shown, 0u) << "no next-cell record was shown";
     EXPECT_GT(tally.at_256, 0u) << "no next-cell record followed column 255";
 }
+
+TEST(Oracle, GeneratedWorkbooksDeliverTheModelledCellsAtEveryPosition) { check_generated_workbooks(0); }
+
+TEST(Oracle, StoppingAfterEveryCellStillDeliversTheModelledCells) { check_generated_workbooks(SC5_STOP); }
 
 }  // namespace

@@ -381,16 +381,21 @@ TEST(StreamSheets, AReadWithoutTheSectionLoadsTheNewSheetsSettings) {
     described.inst.read();
     const auto want = without_queries(described.take());
 
-    Host direct(wb);
-    direct.section();
-    direct.read();
-    direct.inst.tell();  // the position after sheet 0, where sheet 1's records begin
-    direct.inst.read();
-    const auto got = without_queries(direct.take());
-    expect_same_calls(got, want);
-    for (const OutputCall& call : got) {
-        if (call.routine == SC5_SO_DATA_CELL && call.data.cell_kind == SC5_CELL_NUMBER) {
-            EXPECT_EQ(call.data.display_type, 3) << call.describe();
+    // The sheet break records where sheet 1's records begin, so the read needs no save point of the
+    // host's to find them; one taken there changes nothing.
+    for (const bool host_save_point : {false, true}) {
+        SCOPED_TRACE(host_save_point ? "with a save point after the break" : "without a save point");
+        Host direct(wb);
+        direct.section();
+        direct.read();
+        if (host_save_point) direct.inst.tell();
+        direct.inst.read();
+        const auto got = without_queries(direct.take());
+        expect_same_calls(got, want);
+        for (const OutputCall& call : got) {
+            if (call.routine == SC5_SO_DATA_CELL && call.data.cell_kind == SC5_CELL_NUMBER) {
+                EXPECT_EQ(call.data.display_type, 3) << call.describe();
+            }
         }
     }
 }

@@ -2,7 +2,7 @@
 #   sc5view.golden.*   each example workbook in each format against tests/golden/ (rewrite the goldens
 #                      with: SC5_UPDATE_GOLDEN=1 ctest --test-dir BUILD -R golden)
 #   sc5view.resume.*   the same outputs when the filter is stopped after every few cells and resumed
-#                      from its save block
+#                      from its save block, on the examples and on random workbooks
 #   sc5view.errors.*   bad inputs, bad outputs, bad options: messages, exit codes, nothing left behind
 #   sc5view.batch      many inputs in parallel give the same files as one at a time
 #   sc5view.xlsx       the xlsx output read back with openpyxl
@@ -45,6 +45,9 @@ sc5view_golden(resume.showcase.text showcase.txt NO_UPDATE --stop-every 1 showca
 sc5view_golden(resume.showcase.json showcase.json NO_UPDATE --stop-every 3 --format json showcase.cal)
 sc5view_golden(resume.showcase.columns showcase.sheet2.B-D.txt NO_UPDATE --stop-every 1 --sheet 2 --columns B:D showcase.cal)
 sc5view_golden(resume.wide.columns wide.P-AF.txt NO_UPDATE --stop-every 2 --columns P:AF wide.cal)
+add_test(NAME sc5view.resume.random
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/resume_test.sh $<TARGET_FILE:sc5view>
+          $<TARGET_FILE:sc5_make_workbooks> ${scratch}/resume)
 
 add_test(NAME sc5view.errors
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/errors_test.sh $<TARGET_FILE:sc5view> ${examples} ${scratch}/errors)
