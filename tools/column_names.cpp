@@ -1,21 +1,10 @@
-// column_names.cpp - bijective base-26 column names.
+// column_names.cpp - column names read as bijective base-26 numbers.
 #include "column_names.h"
 
 namespace sc5view {
 
 namespace {
 constexpr unsigned kLastColumn = 255;  // IV, the last column a worksheet holds
-}
-
-std::string column_name(unsigned index) {
-    std::string name;
-    unsigned n = index + 1;
-    while (n > 0) {
-        const unsigned digit = (n - 1) % 26;
-        name.insert(name.begin(), static_cast<char>('A' + digit));
-        n = (n - 1) / 26;
-    }
-    return name;
 }
 
 std::optional<unsigned> column_index(std::string_view name) {

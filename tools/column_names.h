@@ -1,14 +1,12 @@
-// column_names.h - spreadsheet column names (A, B, ..., Z, AA, ..., IV) and their indexes.
+// column_names.h - the indexes of spreadsheet column names (A, B, ..., Z, AA, ..., IV), for --columns.
+// The names sc5view shows come from the sheet descriptions.
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace sc5view {
 
-// The name of column `index` (from 0): A to Z, then AA, AB and so on.
-std::string column_name(unsigned index);
 // The index of a column name (either case), or nothing for a malformed name or one beyond IV (255).
 std::optional<unsigned> column_index(std::string_view name);
 

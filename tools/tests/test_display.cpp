@@ -168,15 +168,13 @@ TEST(NumberText, CsvHoldsPlainValuesAndIsoDates) {
     EXPECT_EQ(csv_number(0.75, timed(TimeLayout::HoursMinutes), kFilterBase), "18:00:00");
 }
 
-TEST(ColumnNames, NamesAndIndexesMatchOverAllColumns) {
+TEST(ColumnNames, IndexesOfNames) {
     const struct {
-        unsigned index;
         const char* name;
-    } cases[] = {{0, "A"}, {25, "Z"}, {26, "AA"}, {51, "AZ"}, {52, "BA"}, {255, "IV"}};
-    for (const auto& c : cases) EXPECT_EQ(column_name(c.index), c.name);
-    for (unsigned i = 0; i < 256; ++i) EXPECT_EQ(column_index(column_name(i)), i);
-    EXPECT_EQ(column_index("iv"), 255u);
-    for (const char* bad : {"", "IW", "AAA", "A1", "-"}) EXPECT_EQ(column_index(bad), std::nullopt) << bad;
+        unsigned index;
+    } cases[] = {{"A", 0}, {"Z", 25}, {"AA", 26}, {"AZ", 51}, {"BA", 52}, {"IU", 254}, {"IV", 255}, {"iv", 255}, {"bA", 52}};
+    for (const auto& c : cases) EXPECT_EQ(column_index(c.name), c.index) << c.name;
+    for (const char* bad : {"", "IW", "ZZ", "AAA", "A1", "-", "@"}) EXPECT_EQ(column_index(bad), std::nullopt) << bad;
 }
 
 }  // namespace
