@@ -283,7 +283,7 @@ int32_t get_cell_fmt(Sc5Proc* proc) {
 
 int32_t format_num(DataCell* cell, Sc5Proc* proc) {
     const uint8_t cls = proc->cell_fmt & FMT_CLASS;
-    const uint8_t variant = (proc->cell_fmt & FMT_VARIANT) >> 4;
+    const uint8_t variant = (uint8_t)((proc->cell_fmt & FMT_VARIANT) >> 4);
     const uint16_t decimals = (proc->cell_fmt & FMT_PRECISION) ? (proc->cell_fmt2 & FMT2_DECIMALS) : 0;
     uint16_t type = 0;
     uint32_t flags = 0;
