@@ -147,6 +147,7 @@ BlockFile* VwBlockOpen(BlockFile* file, const char* name, uint16_t) {
         // A bare name that does not fit the record is not attempted at all.
         if (strlen(bare) >= sizeof(((BlockOpenRec*)nullptr)->name)) return kNoBlock;
         BlockOpenRec rec;
+        memset(&rec, 0, sizeof rec);
         rec.block = file;
         strcpy(rec.name, bare);
         result = file->Open(&opened, SC5_OPEN_BARE_NAME, &rec, 1);

@@ -64,6 +64,20 @@ uint16_t effective_last_col(const Sc5Proc* proc) {
     return last < SC5_MAX_COLS - 1 ? last : (uint16_t)(SC5_MAX_COLS - 1);
 }
 
+// Records the reading position and the current row's format pair in the save block: everything the
+// cells after this point need besides the walk's own fields.
+void record_position(Sc5Proc* proc) {
+    proc->save.save_pos = reader_tell(proc);
+    proc->save.reserved[0] = proc->row_fmt;
+    proc->save.reserved[1] = proc->row_fmt2;
+}
+
+// Takes the row format pair back from a save block.
+void restore_row_format(Sc5Proc* proc) {
+    proc->row_fmt = proc->save.reserved[0];
+    proc->row_fmt2 = proc->save.reserved[1];
+}
+
 // Loads the settings of `sheet` as a reload between sheets does: the save block's rec_row survives,
 // so that a save point returned to in another sheet goes on with the row it had.
 void reload_settings(Sc5Proc* proc) {
@@ -78,7 +92,8 @@ void reload_settings(Sc5Proc* proc) {
 // ---- buffered record reader ----------------------------------------------------------------------
 
 // Refills the reader's buffer where the old one ended, positioning the host file first so that nobody
-// else's seek matters. At the end of the file, and past 2 GiB, the counter is held at -1.
+// else's seek matters. At the end of the file the counter is held at -1; a buffer that would start at a
+// negative position or within 512 bytes of 2^31 counts as the end, so positions never overflow.
 int32_t xbfilbuf(Sc5Proc* proc) {
     proc->buf_base = (int32_t)((uint32_t)proc->buf_base + (uint32_t)proc->buf_len);
     proc->buf_len = 0;
@@ -140,16 +155,13 @@ int16_t get_rec_len(Sc5Proc* proc) {
 // The save point also carries the current row's format pair, which the cells after it need.
 int32_t VwStreamTell(CharStream* stream, Sc5Proc* proc) {
     proc->hstream = stream;
-    proc->save.save_pos = reader_tell(proc);
-    proc->save.reserved[0] = proc->row_fmt;
-    proc->save.reserved[1] = proc->row_fmt2;
+    record_position(proc);
     return 0;
 }
 
 int32_t VwStreamSeek(CharStream* stream, Sc5Proc* proc) {
     proc->hstream = stream;
-    proc->row_fmt = proc->save.reserved[0];
-    proc->row_fmt2 = proc->save.reserved[1];
+    restore_row_format(proc);
     return xbseek(proc->save.save_pos, 0, proc);
 }
 
@@ -499,9 +511,14 @@ bool read_signature(Sc5Proc* proc) {
     return strcmp(sig, Sc5Init) == 0;
 }
 
-void read_record_header(Sc5Proc* proc) {
+// Reads a record's type and length and returns the position of its type byte, the place to step back
+// to. Stepping back by the header's length would not do at the end of the file, where the position
+// stops moving while the failed fetches still count in the header's length.
+int32_t read_record_header(Sc5Proc* proc) {
+    const int32_t start = reader_tell(proc);
     proc->rec_type = (int16_t)get_byte(proc);
     proc->rec_len = get_rec_len(proc);
+    return start;
 }
 
 bool directory_acceptable(const Sc5Proc* proc) {
@@ -697,13 +714,13 @@ int32_t process_cell(Sc5Proc* proc) {
     cell.text.rec_size = sizeof cell.text;
     proc->cell_text[0] = '\0';
 
-    read_record_header(proc);
+    const int32_t start = read_record_header(proc);
     if (proc->rec_type == REC_CELL) {
         proc->save.rec_col = get_u8(proc);
         --proc->rec_len;
         ++proc->rec_hdr_len;
     } else if (proc->rec_type != REC_NEXT_CELL) {
-        xbseek(-proc->rec_hdr_len, 1, proc);
+        xbseek(start, 0, proc);
         emit_empty_cell(proc);
         return 0;
     }
@@ -796,7 +813,7 @@ void skip_rest_of_sheet(Sc5Proc* proc) {
 void end_sheet(Sc5Proc* proc) {
     const bool more = proc->save.sheet < proc->last_sheet;
     if (more) {
-        proc->save.save_pos = reader_tell(proc);
+        record_position(proc);
         proc->save.sheet = (int16_t)(proc->save.sheet + 1);
         proc->save.row = 0;
         proc->save.col = 0;
@@ -823,7 +840,7 @@ void leave_position(Sc5Proc* proc, uint16_t last_col) {
 
 int32_t goto_next_cell(uint16_t first, uint16_t last, Sc5Proc* proc) {
     for (;;) {
-        read_record_header(proc);
+        int32_t start = read_record_header(proc);
         while (proc->rec_type != REC_CELL && proc->rec_type != REC_NEXT_CELL) {
             switch (proc->rec_type) {
             case REC_ROW: read_row_record(proc); break;
@@ -834,7 +851,7 @@ int32_t goto_next_cell(uint16_t first, uint16_t last, Sc5Proc* proc) {
             case REC_EOF: return -1;
             default: skip_body(proc, proc->rec_len); break;
             }
-            read_record_header(proc);
+            start = read_record_header(proc);
         }
         if (proc->rec_type == REC_CELL) {
             proc->save.rec_col = get_u8(proc);
@@ -842,14 +859,14 @@ int32_t goto_next_cell(uint16_t first, uint16_t last, Sc5Proc* proc) {
             ++proc->rec_hdr_len;
         }
         if (cell_selected(proc, first, last)) {
-            xbseek(-proc->rec_hdr_len, 1, proc);
+            xbseek(start, 0, proc);
             proc->rec_len = 0;
             proc->save.next_row = proc->save.rec_row;
             proc->save.next_col = proc->save.rec_col;
             return 0;
         }
-        // A cell record without a body has taken the next record's type byte as its column byte:
-        // the step back by -1 gives it back.
+        // Skips the rest of the body. A cell record without a body has taken the next record's type byte
+        // as its column byte: its length of -1 steps back over that byte.
         xbseek(proc->rec_len, 1, proc);
         ++proc->save.rec_col;
     }
@@ -862,8 +879,11 @@ int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
     const uint16_t first = (uint16_t)(range & 0xFFFF);
     const uint16_t last = (uint16_t)(range >> 16);
 
+    // A save block of another sheet (put back, or left by the move at a sheet break) names the position
+    // and the row format pair to go on with.
     if (proc->save.sheet != proc->info_sheet) {
         reload_settings(proc);
+        restore_row_format(proc);
         xbseek(proc->save.save_pos, 0, proc);
     }
     const uint16_t last_col = effective_last_col(proc);

@@ -180,9 +180,9 @@ int main(int argc, char** argv) {
     const auto hosts = host_behaviours();
     int n = 0;
     for (size_t i = 0; i < sheets.size(); ++i) {
-        // Every worksheet under two host behaviours, rotating through them.
-        for (size_t k = 0; k < 2; ++k) {
-            const Host& h = hosts[(i + k * 3) % hosts.size()];
+        // Every worksheet read whole by the plain host, and under two other behaviours in rotation.
+        for (size_t k = 0; k < 3; ++k) {
+            const Host& h = k == 0 ? hosts[0] : hosts[1 + (i + (k - 1) * 2) % (hosts.size() - 1)];
             write_file(wb_dir / ("seed-" + sheets[i].first + "-" + std::to_string(k)), concat(h.header(), sheets[i].second));
             ++n;
         }

@@ -110,7 +110,7 @@ typedef struct DataCell {
     uint8_t pad6[2];          /*  6 */
     uint32_t display_flags;   /*  8: number cells: display flags */
     uint16_t display_detail;  /* 12: number cells: the decimals, or a fixed code */
-    uint16_t alignment;       /* 14: number and error cells: 0 left, 1 right, 2 centre (see README) */
+    uint16_t alignment;       /* 14: number and error cells: the number alignment code, 0, 1 or 2 */
     uint16_t value_aux;       /* 16: number cells: 0 */
     uint8_t pad18[2];         /* 18 */
     uint8_t value[8];         /* 20: the double's bytes in file order, least significant first */

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "frame_fixture.h"
@@ -194,6 +195,28 @@ TEST(BlockOpen, FailsWithoutAskingForAnEmptyOrOverlongName) {
         EXPECT_EQ(api().BlockOpen(f.handle(), c.name.c_str(), 0), kNoFile);
         EXPECT_EQ(f.calls(FileOp::Open), c.opens);
     }
+}
+
+// A host file whose Open keeps a copy of the open record of request 9 and fails request 1.
+struct RecordKeepingFile {
+    BlockFile rtns{};
+    static inline BlockOpenRec seen{};
+    static int32_t Open(BlockFile**, int32_t request, void* arg, int32_t) {
+        if (request != SC5_OPEN_BARE_NAME) return 1;
+        std::memcpy(&seen, arg, sizeof seen);
+        return 1;
+    }
+};
+
+TEST(BlockOpen, TheOpenRecordHoldsNothingButTheHandleAndTheBareName) {
+    RecordKeepingFile file;
+    file.rtns.Open = RecordKeepingFile::Open;
+    std::memset(&RecordKeepingFile::seen, 0xAA, sizeof RecordKeepingFile::seen);
+    EXPECT_EQ(api().BlockOpen(&file.rtns, "dir/x.cal", 0), kNoFile);
+    const BlockOpenRec& rec = RecordKeepingFile::seen;
+    EXPECT_EQ(rec.block, &file.rtns);
+    EXPECT_STREQ(rec.name, "x.cal");
+    for (size_t i = std::strlen("x.cal"); i < sizeof rec.name; ++i) EXPECT_EQ(rec.name[i], 0) << "name byte " << i;
 }
 
 TEST(BlockOpen, BothAttemptsFailingIsMinusOne) {

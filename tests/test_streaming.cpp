@@ -608,4 +608,64 @@ TEST(StreamSavePoints, ReturningToAPointOfAnotherSheetKeepsTheRestOfItsRow) {
     }
 }
 
+TEST(StreamSavePoints, AReadRightAfterPuttingBackAPointOfAnotherSheetKeepsItsRowFormat) {
+    // Sheet 0's row shows class 3, sheet 1's class 2: a point in sheet 1, put back while sheet 0 is
+    // loaded, must go on with sheet 1's row format even when the host reads without seeking first.
+    sc5::build::Workbook wb = grid(2, {{0, 0}, {0, 1}});
+    wb.sheets[0].rows[0].code = 0x03;
+    wb.sheets.push_back(sheet_of(1, {{0, 0}, {0, 1}}));
+    wb.sheets[1].rows[0].code = 0x02;
+
+    Host taker(wb);
+    taker.section();
+    EXPECT_EQ(taker.read(), "0,0; 0,1; |3");
+    taker.section();
+    int breaks = 0;
+    taker.rec.on_break = [&](const OutputCall&) { return ++breaks == 1 ? SC5_STOP : 0; };
+    EXPECT_EQ(taker.read(), "1:0,0;");
+    taker.inst.tell();
+    const Sc5Save point = taker.inst.save();
+
+    Host host(wb);
+    host.section();
+    int stops = 0;
+    host.rec.on_break = [&](const OutputCall&) { return ++stops == 1 ? SC5_STOP : 0; };
+    EXPECT_EQ(host.read(), "0,0;");
+    host.inst.restore(point);
+    host.inst.read();
+    const auto got = without_queries(host.take());
+    EXPECT_EQ(walk_of(got), "1:0,1; |2");
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].data.display_type, 4) << "the cell took the row format of the sheet loaded before";
+}
+
+TEST(StreamLimits, ACellRecordCutOffAtTheEndOfTheFileIsReadFromItsTypeByte) {
+    // The file ends right after the type byte of a cell record: its length and column byte are taken as
+    // 0xFF, so it waits at column 255 of row 0 and its text is 255 characters of 0xFF. Stepping back to
+    // the waiting record must land on that type byte although the end of the file stops the position.
+    sc5::build::Workbook wb;
+    wb.cols = 256;
+    sc5::build::SheetSpec sheet;
+    sheet.end_record = false;
+    sc5::build::RowSpec row;
+    row.row = 0;
+    row.extra = {sc5::build::kCell};
+    sheet.rows.push_back(row);
+    wb.sheets.push_back(sheet);
+
+    Host host(wb);
+    host.inst.read();
+    const auto calls = without_queries(host.take());
+    EXPECT_EQ(walk_of(calls), repeat(".;", 255) + "text; |2");
+    std::string text;
+    std::vector<uint32_t> pieces;
+    for (const OutputCall& call : calls)
+        if (call.routine == SC5_SO_TEXT_CELL || call.routine == SC5_SO_MORE_TEXT) {
+            text += call.text;
+            pieces.push_back(call.arg);
+        }
+    EXPECT_EQ(pieces, (std::vector<uint32_t>{128, 127}));
+    EXPECT_EQ(text, std::string(255, '\xFF'));
+}
+
 }  // namespace
