@@ -50,6 +50,19 @@ void emit_text(Sc5Proc* proc, const TextCell* cell) {
 // A byte as stored in a byte field: the end of the file (-1) becomes 0xFF.
 uint8_t get_u8(Sc5Proc* proc) { return (uint8_t)get_byte(proc); }
 
+// Takes `n` bytes into `dst`. While they lie in the buffer the cursor is held in locals, so that the
+// stores into the instance do not force the cursor through memory after every byte.
+void get_bytes(Sc5Proc* proc, uint8_t* dst, int n) {
+    if (proc->buf_left >= n) {
+        const uint8_t* p = proc->buf_ptr;
+        for (int i = 0; i < n; ++i) dst[i] = p[i];
+        proc->buf_ptr += n;
+        proc->buf_left = (int16_t)(proc->buf_left - n);
+        return;
+    }
+    for (int i = 0; i < n; ++i) dst[i] = get_u8(proc);
+}
+
 // Skips `count` body bytes when there are any.
 void skip_body(Sc5Proc* proc, int32_t count) {
     if (count > 0) xbseek(count, 1, proc);
@@ -669,7 +682,7 @@ void read_string_result(Sc5Proc* proc, CellRead& cell) {
 }
 
 void read_value(Sc5Proc* proc, CellRead& cell) {
-    for (int i = 0; i < SC5_VALUE_AREA; ++i) proc->cell_val[i] = get_u8(proc);
+    get_bytes(proc, proc->cell_val, SC5_VALUE_AREA);
     cell.count = (int16_t)CELL_LEAD + (int16_t)SC5_VALUE_AREA;
     switch (proc->cell_val[VALUE_KIND_BYTE]) {
     case VAL_NUMBER_CLASS11:
@@ -725,10 +738,11 @@ int32_t process_cell(Sc5Proc* proc) {
         return 0;
     }
 
-    const uint8_t attr = get_u8(proc);
-    const uint8_t code = get_u8(proc);
-    const uint8_t coding = get_u8(proc);
-    get_byte(proc);
+    uint8_t lead[CELL_LEAD];  // attribute, format code, coding, an unused byte
+    get_bytes(proc, lead, CELL_LEAD);
+    const uint8_t attr = lead[0];
+    const uint8_t code = lead[1];
+    const uint8_t coding = lead[2];
     cell.count = CELL_LEAD;
 
     proc->cell_fmt = 0;
