@@ -19,6 +19,7 @@
 #include "oracle_model.h"
 
 #include <sc5host.h>
+#include <seeded_random.h>
 #include <worksheet_builder.h>
 
 #include <array>
@@ -50,32 +51,7 @@ std::shared_ptr<sc5::FilterLibrary> filter() {
     return lib;
 }
 
-// splitmix64: the same seed draws the same workbook on every machine.
-// Each draw stands in a statement of its own: compilers evaluate the arguments of one call in different
-// orders, and so would draw different workbooks.
-class Draw {
-public:
-    explicit Draw(uint64_t seed) : state_(seed) {}
-    uint64_t next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    // A number from lo to hi, both included.
-    int between(int lo, int hi) {
-        return hi <= lo ? lo : lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1));
-    }
-    bool one_in(int n) { return next() % static_cast<uint64_t>(n) == 0; }
-    uint8_t byte() { return static_cast<uint8_t>(next() & 0xFF); }
-    template <typename T>
-    T pick(const std::vector<T>& items) {
-        return items[static_cast<size_t>(next() % items.size())];
-    }
-
-private:
-    uint64_t state_;
-};
+using Draw = sc5::build::SeededRandom;
 
 // ---- cell bodies and what they show ----------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 
 #include <sc5host.h>
 #include <worksheet_builder.h>
+#include <seeded_random.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,22 +38,8 @@ std::shared_ptr<sc5::FilterLibrary> filter() {
     return lib;
 }
 
-// The host's own choices: splitmix64, so that a seed gives the same choices on every machine.
-class Choices {
-public:
-    explicit Choices(uint64_t seed) : state_(seed) {}
-    uint64_t next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    uint16_t below(uint64_t n) { return static_cast<uint16_t>(next() % n); }
-    bool one_in(uint64_t n) { return next() % n == 0; }
-
-private:
-    uint64_t state_;
-};
+// The host's own choices, the same for a seed on every machine.
+using Choices = sc5::build::SeededRandom;
 
 // The column range the host asks for on `sheet` of workbook `seed`: no answer at all (the filter keeps
 // its full range), the whole range, a window that may reach past the sheet's columns, a single column,

@@ -3,6 +3,8 @@
 // order; the generators draw from a splitmix64 sequence of their own for the same reason.
 #include "worksheet_builder.h"
 
+#include "seeded_random.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -273,40 +275,7 @@ uint64_t Workbook::cell_count() const {
 
 namespace {
 
-// splitmix64: a tiny generator whose sequence is fixed by its definition, unlike the distributions of
-// the standard library, whose output differs between implementations. Every draw stands in a statement
-// of its own: the order in which a call's arguments or an operator's operands are evaluated differs
-// between compilers, and so would the bytes.
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-
-    uint64_t next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    // A number from lo to hi, both included.
-    int between(int lo, int hi) {
-        if (hi <= lo) return lo;
-        return lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1));
-    }
-    uint8_t byte() { return static_cast<uint8_t>(next() & 0xFF); }
-    // True with probability p, decided on a 2^-24 grid so that no floating-point rounding of the
-    // machine enters.
-    bool chance(double p) {
-        const auto threshold = static_cast<uint64_t>(std::clamp(p, 0.0, 1.0) * 16777216.0);
-        return (next() >> 40) < threshold;
-    }
-    template <typename T>
-    const T& pick(const std::vector<T>& items) {
-        return items[static_cast<size_t>(next() % items.size())];
-    }
-
-private:
-    uint64_t state_;
-};
+using Random = SeededRandom;
 
 // Every kind of cell body that the generators write.
 enum class CellKind {
