@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -214,23 +215,34 @@ int reads_per_round(const BenchWorkbook& wb) {
     return static_cast<int>(std::max<uint64_t>(4, 400000 / std::max<uint64_t>(1, wb.positions)));
 }
 
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Four independent shift-xor chains: many instructions per cycle, as the filter's reads have, and no
+// memory traffic at all.
 uint64_t spin(uint64_t rounds) {
-    uint64_t x = 88172645463325252ULL;
-    for (uint64_t i = 0; i < rounds; ++i) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-    }
-    return x;
+    uint64_t x[4] = {1, 2, 3, 4};
+    for (uint64_t i = 0; i < rounds; ++i)
+        for (uint64_t& v : x) {
+            v ^= v << 13;
+            v ^= v >> 7;
+            v ^= v << 17;
+        }
+    return x[0] + x[1] + x[2] + x[3];
 }
 
 // N threads, each with its own file and instance (made on its own thread), read the workbook
 // reads_per_round times per iteration; the time is the wall clock from the common start to the last
-// thread's end. busy_us is the mean time a thread spent in its reads, so that a slower round can be
-// told apart as slower reads (contention) or late threads (scheduling).
+// thread's end. busy_us is the mean wall time a thread spent in its reads of a round and cpu_us the
+// CPU time it used for them: reads that contend for something shared take more CPU time with more
+// threads, while threads that wait for a free core only take longer on the wall clock.
 void bm_threads(benchmark::State& state, const BenchWorkbook* wb, int threads, ThreadWork work) {
     std::vector<std::unique_ptr<MemoryFile>> files(static_cast<size_t>(threads));
     std::vector<double> busy(static_cast<size_t>(threads) * 8, 0.0);  // 8 apart: no shared cache line
+    std::vector<double> cpu(static_cast<size_t>(threads) * 8, 0.0);
     const auto n = static_cast<std::ptrdiff_t>(threads) + 1;
     std::barrier start(n);
     std::barrier done(n);
@@ -247,9 +259,10 @@ void bm_threads(benchmark::State& state, const BenchWorkbook* wb, int threads, T
                 start.arrive_and_wait();
                 if (quit) return;
                 const auto t0 = std::chrono::steady_clock::now();
+                const double cpu0 = thread_cpu_seconds();
                 for (int r = 0; r < per_round; ++r) {
                     if (work == ThreadWork::Spin) {
-                        spun += spin(wb->positions * 20);
+                        spun += spin(wb->positions * 10);
                         continue;
                     }
                     if (work == ThreadWork::Floor) {
@@ -260,6 +273,7 @@ void bm_threads(benchmark::State& state, const BenchWorkbook* wb, int threads, T
                     CountingReader reader(g_lib, *files[me]);
                     if (!reader.read_to_end(wb->positions) || !check_tally(reader.state().tally, *wb).empty()) ++failures;
                 }
+                cpu[me * 8] += thread_cpu_seconds() - cpu0;
                 busy[me * 8] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                 done.arrive_and_wait();
             }
@@ -278,12 +292,17 @@ void bm_threads(benchmark::State& state, const BenchWorkbook* wb, int threads, T
     for (std::thread& t : pool) t.join();
     if (failures != 0) return fail(state, "a thread's read delivered wrong cells");
     double busy_total = 0;
-    for (int i = 0; i < threads; ++i) busy_total += busy[static_cast<size_t>(i) * 8];
+    double cpu_total = 0;
+    for (int i = 0; i < threads; ++i) {
+        busy_total += busy[static_cast<size_t>(i) * 8];
+        cpu_total += cpu[static_cast<size_t>(i) * 8];
+    }
     const double rounds = static_cast<double>(state.iterations());
     const double reads = rounds * threads * per_round;
     state.counters["threads"] = threads;
     state.counters["cells_per_s"] = reads * static_cast<double>(wb->positions) / seconds;
     state.counters["busy_us"] = busy_total / (rounds * threads) * 1e6;
+    state.counters["cpu_us"] = cpu_total / (rounds * threads) * 1e6;
 }
 
 std::vector<int> thread_counts() {

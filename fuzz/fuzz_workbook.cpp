@@ -177,6 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<SavePoint> saves;
     if (ctl.flags & kSaveAfterOpen) saves.push_back({b.save_point(), 0, true, 0});
     const bool complete = stream(b, ctl, true, 0, &saves);
+    // After the last sheet's end a further read reads on past it and ends with the end break again.
+    if (complete) {
+        const std::vector<uint64_t> kept = host.events;
+        b.read();
+        FUZZ_CHECK(host.end_kind == SC5_BREAK_LAST_SHEET || host.stopped);
+        host.events = kept;
+    }
 
     // A host that scrolls asks other ranges on the way back; only a fixed range must repeat itself.
     if ((ctl.flags & kReturn) && !(ctl.flags & kScroll)) {

@@ -127,6 +127,21 @@ std::vector<std::pair<std::string, Bytes>> worksheets() {
     formats.sheets.push_back(fs);
     out.emplace_back("formats", formats.build());
 
+    // Long strings at the edges of the text: more further characters than the text holds, more than the
+    // record holds, and a NUL among the first five.
+    b::Workbook strings;
+    strings.rows = 4;
+    strings.cols = 3;
+    b::SheetSpec ss;
+    b::RowSpec sr;
+    sr.row = 0;
+    sr.cells.push_back({0, false, b::long_string_body("ABCDE", std::string(300, 'x'), {b::kValueAttr, 0, 0}, 255), b::LenForm::Auto, {}});
+    sr.cells.push_back({1, true, b::long_string_body("ABCDE", std::string(20, 'y'), {b::kValueAttr, 0, 0}, 200), b::LenForm::Auto, {}});
+    sr.cells.push_back({2, true, b::long_string_body(std::string("AB\0DE", 5), "tail", {b::kValueAttr, 0, 0}), b::LenForm::Auto, {}});
+    ss.rows.push_back(sr);
+    strings.sheets.push_back(ss);
+    out.emplace_back("long-strings", strings.build());
+
     // A file that ends inside its second sheet, without a sheet-end record.
     b::Workbook cut = b::random_workbook(77, small);
     if (cut.sheets.size() < 2) cut.sheets.push_back(cut.sheets.front());
