@@ -621,30 +621,45 @@ struct CellRead {
 
 int16_t text_limit(const Sc5Proc* proc) { return proc->rec_len < TEXT_LIMIT ? proc->rec_len : (int16_t)TEXT_LIMIT; }
 
-void read_label(Sc5Proc* proc, CellRead& cell) {
+// Takes a text's characters into cell_text from its start until a NUL or the read limit, `c` being the
+// character before them; a display text turns grave accents into full stops. While the characters lie
+// in the buffer the cursor is held in locals, so that the stores into cell_text do not force it through
+// memory after every byte; the byte fetch finishes a text that crosses the buffer's end.
+void read_text(Sc5Proc* proc, CellRead& cell, int c, bool display_text) {
     const int16_t limit = text_limit(proc);
-    int c = get_byte(proc);
-    cell.count = LABEL_TEXT_START;
-    cell.text.alignment = (uint16_t)text_alignment(c, proc);
-    while (c != 0 && cell.count < limit) {
-        c = get_byte(proc);
-        proc->cell_text[cell.count - LABEL_TEXT_START] = (char)c;
-        ++cell.count;
-    }
-    if (c != 0) proc->cell_text[cell.count - LABEL_TEXT_START] = '\0';
-}
-
-void read_display_text(Sc5Proc* proc, CellRead& cell) {
-    const int16_t limit = text_limit(proc);
-    cell.text.alignment = (uint16_t)num_alignment(proc);
-    int c = 1;
+    int count = cell.count;
     int pos = 0;
-    while (c != 0 && cell.count < limit) {
+    const uint8_t* p = proc->buf_ptr;
+    int left = proc->buf_left;
+    while (c != 0 && count < limit && left > 0) {
+        c = *p++;
+        --left;
+        proc->cell_text[pos++] = (char)(display_text && c == '`' ? '.' : c);
+        ++count;
+    }
+    proc->buf_ptr = (uint8_t*)p;
+    proc->buf_left = (int16_t)left;
+    while (c != 0 && count < limit) {
         c = get_byte(proc);
-        proc->cell_text[pos++] = (char)(c == '`' ? '.' : c);
-        ++cell.count;
+        proc->cell_text[pos++] = (char)(display_text && c == '`' ? '.' : c);
+        ++count;
     }
     if (c != 0) proc->cell_text[pos] = '\0';
+    cell.count = (int16_t)count;
+}
+
+// A label: its prefix sets the alignment, the text follows it.
+void read_label(Sc5Proc* proc, CellRead& cell) {
+    const int prefix = get_byte(proc);
+    cell.count = LABEL_TEXT_START;
+    cell.text.alignment = (uint16_t)text_alignment(prefix, proc);
+    read_text(proc, cell, prefix, false);
+}
+
+// A display text is aligned like a number.
+void read_display_text(Sc5Proc* proc, CellRead& cell) {
+    cell.text.alignment = (uint16_t)num_alignment(proc);
+    read_text(proc, cell, 1, true);
 }
 
 // Copies up to `max` characters of the value area from `from`, ending before a NUL; returns the count.
