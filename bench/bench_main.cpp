@@ -438,17 +438,17 @@ extern "C" __attribute__((noinline)) uint64_t bench_measured_pass(const char* wh
     throw std::runtime_error("no benchmark " + kind);
 }
 
-int run_once(const std::string& spec) {
-    const size_t slash = spec.find('/');
+int run_once(const std::string& name) {
+    const size_t slash = name.find('/');
     if (slash == std::string::npos) {
         std::fprintf(stderr, "--once wants NAME/WORKBOOK, e.g. stream/dense_1e5\n");
         return 2;
     }
-    const BenchWorkbook& wb = workbook(spec.substr(slash + 1));
+    const BenchWorkbook& wb = workbook(name.substr(slash + 1));
     MemoryFile file(wb.bytes);
     const uint64_t calls_before = host_file_calls(file);
-    const uint64_t result = bench_measured_pass(spec.substr(0, slash).c_str(), &wb, &file);
-    std::printf("%s: %llu items, %llu bytes, %llu host file calls\n", spec.c_str(),
+    const uint64_t result = bench_measured_pass(name.substr(0, slash).c_str(), &wb, &file);
+    std::printf("%s: %llu items, %llu bytes, %llu host file calls\n", name.c_str(),
                 static_cast<unsigned long long>(result), static_cast<unsigned long long>(wb.bytes.size()),
                 static_cast<unsigned long long>(host_file_calls(file) - calls_before));
     return 0;
