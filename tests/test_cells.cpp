@@ -5,6 +5,7 @@
 // after the record (a text cut at its limit, a long string, an error with bytes left over).
 #include <gtest/gtest.h>
 
+#include <filter_session.h>
 #include <sc5host.h>
 #include <worksheet_builder.h>
 
@@ -25,10 +26,7 @@ using sc5::build::kDisplayTextAttr;
 using sc5::build::kLabelAttr;
 using sc5::build::kValueAttr;
 
-std::shared_ptr<sc5::FilterLibrary> filter() {
-    static const auto lib = sc5::FilterLibrary::load(SC5_FILTER_PATH);
-    return lib;
-}
+using sc5::test::filter;
 
 constexpr double kMarker = 7.0;
 

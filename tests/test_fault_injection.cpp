@@ -13,6 +13,7 @@
 // call it once per refill, and a failing Tell only costs the stream a positioning.
 #include <gtest/gtest.h>
 
+#include <filter_session.h>
 #include <sc5host.h>
 #include <worksheet_builder.h>
 
@@ -30,10 +31,7 @@ using sc5::MemoryFile;
 using sc5::OutputCall;
 using sc5::build::Bytes;
 
-std::shared_ptr<sc5::FilterLibrary> filter() {
-    static const auto lib = sc5::FilterLibrary::load(SC5_FILTER_PATH);
-    return lib;
-}
+using sc5::test::filter;
 
 // The fixture: three sheets with settings, foreign records, next-cell records and long texts, large
 // enough that a full read refills the reader's buffer many times.

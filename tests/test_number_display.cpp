@@ -4,6 +4,7 @@
 // writes itself, so every class, variant and alignment can be reached, also those no file produces.
 #include <gtest/gtest.h>
 
+#include <filter_session.h>
 #include <sc5host.h>
 
 #include <array>
@@ -17,10 +18,7 @@
 
 namespace {
 
-std::shared_ptr<sc5::FilterLibrary> filter() {
-    static const auto lib = sc5::FilterLibrary::load(SC5_FILTER_PATH);
-    return lib;
-}
+using sc5::test::filter;
 
 template <typename Fn>
 Fn exported(const char* name) {

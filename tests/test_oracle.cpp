@@ -18,6 +18,7 @@
 
 #include "oracle_model.h"
 
+#include <filter_session.h>
 #include <sc5host.h>
 #include <seeded_random.h>
 #include <worksheet_builder.h>
@@ -46,10 +47,7 @@ using sc5::oracle::Shown;
 constexpr uint64_t kFirstSeed = 1;
 constexpr uint64_t kSeeds = 500;
 
-std::shared_ptr<sc5::FilterLibrary> filter() {
-    static const auto lib = sc5::FilterLibrary::load(SC5_FILTER_PATH);
-    return lib;
-}
+using sc5::test::filter;
 
 using Draw = sc5::build::SeededRandom;
 

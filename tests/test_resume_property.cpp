@@ -10,6 +10,7 @@
 // (random_workbook and the host's choices below draw from generators fixed by their definition).
 #include <gtest/gtest.h>
 
+#include <filter_session.h>
 #include <sc5host.h>
 #include <worksheet_builder.h>
 #include <seeded_random.h>
@@ -33,10 +34,7 @@ using sc5::build::Bytes;
 constexpr uint64_t kFirstSeed = 1;
 constexpr uint64_t kWorkbooks = 600;
 
-std::shared_ptr<sc5::FilterLibrary> filter() {
-    static const auto lib = sc5::FilterLibrary::load(SC5_FILTER_PATH);
-    return lib;
-}
+using sc5::test::filter;
 
 // The host's own choices, the same for a seed on every machine.
 using Choices = sc5::build::SeededRandom;

@@ -7,6 +7,7 @@
 // column 2, each followed by break 4, then the end break 2. Cells of sheet s > 0 read "s:row,col".
 #include <gtest/gtest.h>
 
+#include <filter_session.h>
 #include <sc5host.h>
 #include <worksheet_builder.h>
 
@@ -24,10 +25,7 @@ namespace {
 using sc5::OutputCall;
 using sc5::build::Bytes;
 
-std::shared_ptr<sc5::FilterLibrary> filter() {
-    static const auto lib = sc5::FilterLibrary::load(SC5_FILTER_PATH);
-    return lib;
-}
+using sc5::test::filter;
 
 // ---- sheets of numbered cells --------------------------------------------------------------------
 

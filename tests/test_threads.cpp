@@ -4,6 +4,7 @@
 // ThreadSanitizer (scripts/sanitize.sh), it also shows that no two instances touch shared memory.
 #include <gtest/gtest.h>
 
+#include <filter_session.h>
 #include <sc5host.h>
 #include <worksheet_builder.h>
 
@@ -21,10 +22,7 @@ using sc5::build::Bytes;
 constexpr int kThreads = 8;
 constexpr int kRounds = 4;
 
-std::shared_ptr<sc5::FilterLibrary> filter() {
-    static const auto lib = sc5::FilterLibrary::load(SC5_FILTER_PATH);
-    return lib;
-}
+using sc5::test::filter;
 
 // Every call but the query, whose number depends on where the host stops the reads.
 std::vector<OutputCall> read_all(const Bytes& bytes, uint64_t stop_every) {
