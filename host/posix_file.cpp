@@ -1,6 +1,7 @@
 // posix_file.cpp - a read-only host file over a real file. Seek knows modes 0 (from the start) and 2
 // (from the end); Open request 1 opens the name as given, a relative one against this file's folder, and
-// request 9 the bare name in this file's folder. Files it opens live as long as it does.
+// request 9 the bare name in this file's folder. Files it opens live as long as it does. The first
+// failure of the file system is kept for the host to report.
 #include "sc5host.h"
 
 #include <fcntl.h>
@@ -30,9 +31,10 @@ std::string join(const std::string& folder, const std::string& name) {
 
 PosixFile::PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
-std::unique_ptr<PosixFile> PosixFile::open_path(const std::string& path, std::string* error) {
+std::unique_ptr<PosixFile> PosixFile::open_path(const std::string& path, std::string* error, int* error_number) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        if (error_number) *error_number = errno;
         if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
         return nullptr;
     }
@@ -47,6 +49,11 @@ std::unique_ptr<PosixFile> PosixFile::open_path(const std::string& path, std::st
 
 PosixFile::~PosixFile() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+int32_t PosixFile::fail(int err) {
+    if (failure_.empty()) failure_ = std::strerror(err);
+    return kFailure;
 }
 
 int32_t PosixFile::close() {
@@ -64,7 +71,7 @@ int32_t PosixFile::read(void* buf, uint32_t wanted, uint32_t* got) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             *got = done;
-            return kFailure;
+            return fail(errno);
         }
         if (n == 0) break;
         done += static_cast<uint32_t>(n);
@@ -76,13 +83,15 @@ int32_t PosixFile::read(void* buf, uint32_t wanted, uint32_t* got) {
 int32_t PosixFile::seek(int32_t mode, int32_t offset) {
     int whence = mode == SC5_SEEK_FROM_START ? SEEK_SET : mode == SC5_SEEK_FROM_END ? SEEK_END : -1;
     if (whence < 0 || fd_ < 0) return kFailure;
-    return ::lseek(fd_, offset, whence) < 0 ? kFailure : 0;
+    if (::lseek(fd_, offset, whence) >= 0) return 0;
+    return errno == EINVAL ? kFailure : fail(errno);
 }
 
 int32_t PosixFile::tell(uint32_t* pos) {
     if (fd_ < 0) return kFailure;
     off_t here = ::lseek(fd_, 0, SEEK_CUR);
-    if (here < 0 || static_cast<uint64_t>(here) > UINT32_MAX) return kFailure;
+    if (here < 0) return fail(errno);
+    if (static_cast<uint64_t>(here) > UINT32_MAX) return fail(EFBIG);
     *pos = static_cast<uint32_t>(here);
     return 0;
 }

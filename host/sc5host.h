@@ -218,13 +218,19 @@ private:
 };
 
 // A host file over a real file, read-only. Open request 1 opens the name as given (relative names
-// against this file's folder); request 9 opens the bare name in this file's folder.
+// against this file's folder); request 9 opens the bare name in this file's folder. It keeps the first
+// failure of the file system, since to the filter a failed read looks like the end of the file.
 class PosixFile : public HostFile {
 public:
-    // Opens `path`; on failure returns null and sets *error to a one-line reason (strerror).
-    static std::unique_ptr<PosixFile> open_path(const std::string& path, std::string* error);
+    // Opens `path`; on failure returns null, sets *error (when given) to a one-line reason naming the
+    // path and *error_number (when given) to errno.
+    static std::unique_ptr<PosixFile> open_path(const std::string& path, std::string* error,
+                                                int* error_number = nullptr);
     ~PosixFile() override;
     const std::string& path() const { return path_; }
+    // The first failure of a read, seek or tell, as strerror's text; empty while there was none. A seek
+    // before the start is no such failure: its position comes from the worksheet's own bytes.
+    const std::string& failure() const { return failure_; }
 
 protected:
     int32_t close() override;
@@ -235,8 +241,10 @@ protected:
 
 private:
     PosixFile(int fd, std::string path);
+    int32_t fail(int err);
     int fd_ = -1;
     std::string path_;
+    std::string failure_;
     std::vector<std::unique_ptr<PosixFile>> opened_;
 };
 

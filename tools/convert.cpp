@@ -4,10 +4,10 @@
 
 #include "cell_assembler.h"
 #include "exit_status.h"
-#include "source_file.h"
 #include "workbook_reader.h"
 #include "writers.h"
 
+#include <cstring>
 #include <filesystem>
 
 namespace sc5view {
@@ -46,7 +46,7 @@ AssemblySettings assembly_settings(const Options& o, const std::atomic<bool>* ca
     return s;
 }
 
-void check_reads(const SourceFile& file) {
+void check_reads(const sc5::PosixFile& file) {
     if (!file.failure().empty()) throw ConvertError(Exit::Input, "read error: " + file.failure());
 }
 
@@ -54,9 +54,9 @@ void check_reads(const SourceFile& file) {
 
 void convert_input(const std::string& input, const Target& target, const ConvertContext& context) {
     const Options& o = context.options;
-    std::string reason;
-    std::unique_ptr<SourceFile> file = SourceFile::open(input, &reason);
-    if (!file) throw ConvertError(Exit::Input, "cannot open: " + reason);
+    int error_number = 0;
+    std::unique_ptr<sc5::PosixFile> file = sc5::PosixFile::open_path(input, nullptr, &error_number);
+    if (!file) throw ConvertError(Exit::Input, std::string("cannot open: ") + std::strerror(error_number));
 
     // Declared before the writer, so that a writer that fails is gone before its files are removed.
     OutputFiles files;
