@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "filter_session.h"
 #include "sc5host.h"
 #include "worksheet_builder.h"
 
 namespace sc5::testing {
 
-inline std::shared_ptr<FilterLibrary> filter() {
-    static std::shared_ptr<FilterLibrary> lib = FilterLibrary::load(SC5_FILTER_PATH);
-    return lib;
-}
+using sc5::test::calls_of;
+using sc5::test::filter;
 
 inline const FilterApi& api() { return filter()->api(); }
 
@@ -92,14 +91,6 @@ inline build::Workbook workbook_of(std::vector<build::SheetSpec> sheets, int16_t
     wb.cols = cols;
     wb.sheets = std::move(sheets);
     return wb;
-}
-
-// Calls of one routine, in order.
-inline std::vector<OutputCall> calls_of(const Recorder& rec, int routine) {
-    std::vector<OutputCall> out;
-    for (const OutputCall& c : rec.calls)
-        if (c.routine == routine) out.push_back(c);
-    return out;
 }
 
 // A file, an instance over it and a recorder, opened.
