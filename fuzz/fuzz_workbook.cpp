@@ -24,6 +24,7 @@
 // Every read must end; every record the filter hands over and the instance itself must stay sound; and
 // a return to a save point must yield exactly the calls the first read made from there.
 #include "fuzz_support.h"
+#include "workbook_header.h"
 
 #include <algorithm>
 
@@ -33,46 +34,14 @@ using fuzz::Bound;
 using fuzz::FuzzFile;
 using fuzz::FuzzHost;
 
-constexpr size_t kHeaderSize = 32;
+constexpr size_t kHeaderSize = fuzz::WorkbookHeader::kSize;
 constexpr uint64_t kCellBudget = 4000;  // per read of the workbook; then the host stops
 constexpr int kMaxSections = 40;        // a foreign block may name a sheet far below 0
 constexpr size_t kMaxSavePoints = 6;
 constexpr size_t kMaxReturns = 4;
 
-enum : uint8_t {
-    kAnswerQuery = 0x01,
-    kReturn = 0x02,
-    kForeign = 0x04,
-    kFirstSectionOnly = 0x08,
-    kScroll = 0x10,
-    kSectionTwice = 0x20,
-    kSaveAfterOpen = 0x40,
-    kReverse = 0x80,
-};
-
-struct Control {
-    uint16_t first = 0;
-    uint16_t last = 0;
-    uint8_t flags = 0;
-    uint8_t stop_every = 0;
-    uint8_t save_every = 0;
-    uint8_t read_limit = 0;
-    uint16_t level = 0;
-    uint8_t info_request = 0;
-    Sc5Save foreign{};
-
-    explicit Control(const uint8_t* d) {
-        first = (uint16_t)(d[0] | d[1] << 8);
-        last = (uint16_t)(d[2] | d[3] << 8);
-        flags = d[4];
-        stop_every = d[5];
-        save_every = d[6];
-        read_limit = d[7];
-        level = (uint16_t)(d[8] | d[9] << 8);
-        info_request = d[10];
-        std::memcpy(&foreign, d + 12, sizeof foreign);
-    }
-};
+using namespace fuzz;  // the header's flags
+using Control = fuzz::WorkbookHeader;
 
 // A point to return to, with what the host had done up to it.
 struct SavePoint {
@@ -162,7 +131,7 @@ void ask_filter(const Control& ctl) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < kHeaderSize) return 0;
-    const Control ctl(data);
+    const Control ctl = Control::decode(data);
     ask_filter(ctl);
     FuzzFile file(data + kHeaderSize, size - kHeaderSize);
     file.set_read_limit(ctl.read_limit);

@@ -6,6 +6,7 @@
 // The seeds cover the builder's random workbooks, a dense one, and a few shapes that reach the walk's
 // limits (the last row, 256 columns, a file that ends inside a sheet), each under several host
 // behaviours. The committed corpus is these seeds merged with what fuzzing found, minimised.
+#include "workbook_header.h"
 #include "worksheet_builder.h"
 
 #include <sc5filter.h>
@@ -31,30 +32,7 @@ void write_file(const std::filesystem::path& path, const Bytes& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-// The 32-byte host header of fuzz_workbook.
-struct Host {
-    uint16_t first = 0;
-    uint16_t last = 0xFFFF;
-    uint8_t flags = 0x01;
-    uint8_t stop_every = 0;
-    uint8_t save_every = 0;
-    uint8_t read_limit = 0;
-    Sc5Save foreign{};
-
-    Bytes header() const {
-        Bytes h(32, 0);
-        h[0] = static_cast<uint8_t>(first & 0xFF);
-        h[1] = static_cast<uint8_t>(first >> 8);
-        h[2] = static_cast<uint8_t>(last & 0xFF);
-        h[3] = static_cast<uint8_t>(last >> 8);
-        h[4] = flags;
-        h[5] = stop_every;
-        h[6] = save_every;
-        h[7] = read_limit;
-        std::memcpy(h.data() + 12, &foreign, sizeof foreign);
-        return h;
-    }
-};
+using Host = fuzz::WorkbookHeader;
 
 std::vector<Host> host_behaviours() {
     std::vector<Host> hosts;
@@ -198,7 +176,7 @@ int main(int argc, char** argv) {
         // Every worksheet read whole by the plain host, and under two other behaviours in rotation.
         for (size_t k = 0; k < 3; ++k) {
             const Host& h = k == 0 ? hosts[0] : hosts[1 + (i + (k - 1) * 2) % (hosts.size() - 1)];
-            write_file(wb_dir / ("seed-" + sheets[i].first + "-" + std::to_string(k)), concat(h.header(), sheets[i].second));
+            write_file(wb_dir / ("seed-" + sheets[i].first + "-" + std::to_string(k)), concat(h.encode(), sheets[i].second));
             ++n;
         }
     }
