@@ -1,6 +1,8 @@
 // options.h - the command line of sc5view.
 #pragma once
 
+#include "column_names.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,12 +11,6 @@
 namespace sc5view {
 
 enum class Format { Text, Csv, Json, Xlsx, Trace };
-
-// Columns the host answers to the filter's range query, both ends included.
-struct ColumnRange {
-    uint16_t first = 0;
-    uint16_t last = 0xFFFF;
-};
 
 struct Options {
     Format format = Format::Text;

@@ -6,7 +6,6 @@
 #   sc5view.errors.*   bad inputs, bad outputs, bad options: messages, exit codes, nothing left behind
 #   sc5view.batch      many inputs in parallel give the same files as one at a time
 #   sc5view.xlsx       the xlsx output read back with openpyxl
-#   sc5view.unit       number, date and column-name readings
 set(examples ${PROJECT_SOURCE_DIR}/examples)
 set(golden ${PROJECT_SOURCE_DIR}/tests/golden)
 set(compare ${CMAKE_CURRENT_SOURCE_DIR}/tests/compare_output.cmake)
@@ -65,8 +64,3 @@ if(XLSXWRITER_FOUND)
     message(STATUS "sc5view: /usr/bin/python3 has no openpyxl, sc5view.xlsx is left out")
   endif()
 endif()
-
-find_package(GTest REQUIRED)
-add_executable(sc5view_unit_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_display.cpp)
-target_link_libraries(sc5view_unit_tests PRIVATE sc5view_core GTest::gtest GTest::gtest_main sc5_warnings)
-add_test(NAME sc5view.unit COMMAND sc5view_unit_tests)

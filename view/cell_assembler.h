@@ -9,7 +9,7 @@
 // one row is ever held.
 #pragma once
 
-#include "options.h"
+#include "column_names.h"
 #include "sheet.h"
 
 #include "sc5host.h"
