@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
 jobs=${SC5_JOBS:-$(nproc)}
 build="$root/build-fuzz"
-bash "$root/scripts/install-packages.sh"
+bash "$root/scripts/install-packages.sh" run test fuzz
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSC5_BUILD_FUZZ=ON \
   -DSC5_BUILD_TESTS=OFF -DSC5_BUILD_TOOLS=OFF >/dev/null

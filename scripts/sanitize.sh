@@ -10,7 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${SC5_JOBS:-$(nproc)}
-bash "$root/scripts/install-packages.sh"
+bash "$root/scripts/install-packages.sh" run test
 
 step() { printf '\n==== sanitize: %s ====\n' "$*"; }
 
