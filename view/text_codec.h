@@ -1,29 +1,28 @@
 // text_codec.h - worksheet texts as UTF-8.
 //
-// Texts reach the host as 8-bit characters; sc5view reads them as code page 437, the character set of
-// the machines the worksheets were written on, and converts them with iconv. Every byte maps to its
-// own character, so the conversion loses nothing. An object serves one thread.
+// Texts reach the host as 8-bit characters; our hosts read them as code page 437, the character set of
+// the machines the worksheets were written on. Every byte maps to its own character, so the conversion
+// loses nothing. The conversion is a table of the upper 128 characters rather than a call into the
+// platform's character-set library, since not every platform a host runs on has one (a browser has
+// none) and every host must show the same characters.
 #pragma once
 
-#include <iconv.h>
-
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace sc5view {
 
+// The Unicode character of a code page 437 byte. Bytes below 0x80 are ASCII and stand for themselves.
+char32_t cp437_character(uint8_t byte);
+
+// The bytes as UTF-8.
+std::string cp437_to_utf8(std::string_view bytes);
+
+// The converter the writers hold. It keeps no state: any number of threads may share one.
 class TextCodec {
 public:
-    TextCodec();
-    ~TextCodec();
-    TextCodec(const TextCodec&) = delete;
-    TextCodec& operator=(const TextCodec&) = delete;
-
-    // The bytes as UTF-8.
-    std::string to_utf8(std::string_view bytes);
-
-private:
-    iconv_t cd_;
+    std::string to_utf8(std::string_view bytes) const { return cp437_to_utf8(bytes); }
 };
 
 }  // namespace sc5view
