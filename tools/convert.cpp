@@ -72,7 +72,12 @@ void convert_input(const std::string& input, const Target& target, const Convert
     check_reads(*file);
     if (opened != 0) throw ConvertError(Exit::NotWorksheet, "not a SuperCalc 5 worksheet");
 
-    const int sheets = stream_workbook(instance, assembler, context.cancel);
+    int sheets = 0;
+    try {
+        sheets = stream_workbook(instance, assembler, context.cancel);
+    } catch (const StreamInterrupted& e) {
+        throw ConvertError(Exit::Interrupted, e.what());
+    }
     check_reads(*file);
     if (o.sheet && *o.sheet > sheets)
         throw ConvertError(Exit::NoSuchSheet, "no sheet " + std::to_string(*o.sheet) + ": the workbook has " +

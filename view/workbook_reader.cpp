@@ -3,8 +3,6 @@
 // and is simply repeated from the save block.
 #include "workbook_reader.h"
 
-#include "exit_status.h"
-
 namespace sc5view {
 
 namespace {
@@ -21,7 +19,7 @@ int stream_workbook(sc5::Instance& inst, CellAssembler& assembler, const std::at
             const uint64_t before = assembler.cells();
             inst.read();
             if (assembler.end_break() != 0) break;
-            if (cancel && cancel->load()) throw ConvertError(Exit::Interrupted, "interrupted");
+            if (cancel && cancel->load()) throw StreamInterrupted();
             if (assembler.cells() == before)
                 throw std::runtime_error("the filter returned from a read without a cell or a sheet end");
         }
