@@ -102,6 +102,57 @@ typedef struct Sc5Save {
 /* Kinds of a data cell. */
 enum { SC5_CELL_NUMBER = 4, SC5_CELL_EMPTY = 9, SC5_CELL_ERROR = 10 };
 
+/* Display description of a number cell: DataCell.display_type, with display_flags and display_detail.
+ * The filter fixes which values a cell gets; the words after each name are how the reference host
+ * shows them. The filter produces exactly these combinations:
+ *
+ *   display_type           display_flags                   display_detail
+ *   SC5_DISPLAY_GENERAL    0                               0
+ *   SC5_DISPLAY_FIXED      0 or SC5_FLAGS_ACCOUNTING       the decimals, 0 to 15
+ *   SC5_DISPLAY_SCIENTIFIC 0                               the decimals
+ *   SC5_DISPLAY_CURRENCY   SC5_FLAGS_ACCOUNTING            the decimals
+ *   SC5_DISPLAY_PERCENT    0                               the decimals
+ *   SC5_DISPLAY_DATE       SC5_DATE_*_FLAGS                the SC5_DATE_*_DETAIL of the same layout
+ *   SC5_DISPLAY_TIME       SC5_TIME_HMS_FLAGS or _HM_FLAGS SC5_TIME_DETAIL
+ */
+enum {
+    SC5_DISPLAY_GENERAL = 0,    /* as many digits as the column holds */
+    SC5_DISPLAY_CURRENCY = 1,   /* a currency sign and the decimals */
+    SC5_DISPLAY_PERCENT = 2,    /* the value times 100, the decimals, a percent sign */
+    SC5_DISPLAY_SCIENTIFIC = 3, /* a mantissa with the decimals and an exponent: 1.23E+03 */
+    SC5_DISPLAY_FIXED = 4,      /* the decimals */
+    SC5_DISPLAY_DATE = 6,       /* the day count as a date, by the flags and detail pair */
+    SC5_DISPLAY_TIME = 7        /* the fraction of a day as a time of day */
+};
+/* Flag bits of the currency and fixed types. */
+enum {
+    SC5_FLAG_THOUSANDS = 0x1,   /* separators every three digits */
+    SC5_FLAG_PARENTHESES = 0x8, /* negatives in parentheses: (1.00) */
+    SC5_FLAGS_ACCOUNTING = SC5_FLAG_THOUSANDS | SC5_FLAG_PARENTHESES
+};
+/* Flags and detail pairs of the date type, one pair per layout. */
+enum {
+    SC5_DATE_DMY_FLAGS = 0x212200, SC5_DATE_DMY_DETAIL = 0x650, /* DD-MMM-YY  07-Mar-94 */
+    SC5_DATE_DM_FLAGS = 0x202200,  SC5_DATE_DM_DETAIL = 0x050,  /* DD-MMM     07-Mar */
+    SC5_DATE_MY_FLAGS = 0x012200,  SC5_DATE_MY_DETAIL = 0x408,  /* MMM-YY     Mar-94 */
+    SC5_DATE_MDY_FLAGS = 0x214100, SC5_DATE_MDY_DETAIL = 0x688, /* MM/DD/YY   03/07/94 */
+    SC5_DATE_MD_FLAGS = 0x204100,  SC5_DATE_MD_DETAIL = 0x088   /* MM/DD      03/07 */
+};
+/* Flags of the time type, and its one detail value. */
+enum {
+    SC5_TIME_HMS_FLAGS = 0xC0000, /* HH:MM:SS, 24-hour clock */
+    SC5_TIME_HM_FLAGS = 0xA0000,  /* HH:MM */
+    SC5_TIME_DETAIL = 0x1000
+};
+
+/* Alignment codes of DataCell.alignment (numbers: 0 to 2) and TextCell.alignment (texts: 0 to 3). */
+enum {
+    SC5_ALIGN_LEFT = 0,
+    SC5_ALIGN_RIGHT = 1,
+    SC5_ALIGN_CENTRE = 2,
+    SC5_ALIGN_REPEAT = 3 /* texts only: a label with the apostrophe prefix, repeated to fill its cell */
+};
+
 /* Number, error and empty cells (output routine 14). 32 bytes. */
 typedef struct DataCell {
     uint16_t rec_size;        /*  0: 32 */
@@ -138,8 +189,10 @@ enum { SC5_FILE_INFO_SIZE = 16 };
 /* Column-range record of query 1: one uint32_t; low 16 bits the first column, high 16 bits the last. */
 #define SC5_RANGE(first, last) ((uint32_t)(uint16_t)(first) | ((uint32_t)(uint16_t)(last) << 16))
 
-/* The date base every section announces: Julian day 2415080, flags 1. */
-enum { SC5_DATE_BASE = 2415080 };
+/* The date base every section announces (output routine 28): Julian day 2415080, 1 March 1900, with
+ * flags 1. The reference host reads flag 1 as the 1900 day numbering of spreadsheet files, in which
+ * day 61 falls on the base and a day 60 (29 February 1900) exists that the calendar does not have. */
+enum { SC5_DATE_BASE = 2415080, SC5_DATE_BASE_FLAGS = 1 };
 
 /* ------------------------------------------------------------------------------------------------ */
 /* Entry table                                                                                      */

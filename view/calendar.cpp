@@ -11,7 +11,7 @@ namespace {
 namespace chr = std::chrono;
 
 constexpr int64_t kUnixEpochJulianDay = 2440588;  // 1 January 1970
-constexpr int64_t kFirstOfMarch1900 = 2415080;    // Julian day of day 61 in the 1900 numbering
+constexpr int64_t kFirstOfMarch1900 = SC5_DATE_BASE;  // Julian day of day 61 in the 1900 numbering
 constexpr int64_t kPhantomDay = 60;               // 29 February 1900 of the 1900 numbering
 constexpr double kDayLimit = 1e8;                 // far beyond the year 9999 either way
 

@@ -2,11 +2,13 @@
 //
 // A section announces its date base: a Julian day number and flags. sc5view reads a date-shown number
 // as a count of days and its fraction as the time of day. With flag 1 (the only base the filter
-// announces: Julian day 2415080, 1 March 1900) the count is the 1900 numbering of spreadsheet files:
+// announces: SC5_DATE_BASE, Julian day 2415080, 1 March 1900) the count is the 1900 numbering of spreadsheet files:
 // day 61 falls on the base, every later day counts on from it, and the days before it count one further
 // back, because that numbering holds a 29 February 1900 (day 60) that the calendar does not have; day 1
 // is then 1 January 1900. Without flag 1, day 0 falls on the base.
 #pragma once
+
+#include <sc5filter.h>
 
 #include <cstdint>
 #include <optional>
@@ -14,8 +16,8 @@
 namespace sc5view {
 
 struct DateBase {
-    uint32_t julian_day = 2415080;
-    uint16_t flags = 1;
+    uint32_t julian_day = SC5_DATE_BASE;
+    uint16_t flags = SC5_DATE_BASE_FLAGS;
 };
 
 struct CivilDate {

@@ -6,9 +6,6 @@ namespace sc5view {
 
 namespace {
 
-constexpr uint32_t kThousandsFlag = 0x1;
-constexpr uint32_t kParenthesesFlag = 0x8;
-constexpr uint32_t kHoursMinutesFlags = 0xA0000;
 constexpr unsigned kMaxDecimals = 15;
 
 struct DatePair {
@@ -18,11 +15,11 @@ struct DatePair {
 };
 
 constexpr DatePair kDatePairs[] = {
-    {0x212200, 0x650, DateLayout::DayMonthYear},
-    {0x202200, 0x050, DateLayout::DayMonth},
-    {0x012200, 0x408, DateLayout::MonthYear},
-    {0x214100, 0x688, DateLayout::NumericMonthDayYear},
-    {0x204100, 0x088, DateLayout::NumericMonthDay},
+    {SC5_DATE_DMY_FLAGS, SC5_DATE_DMY_DETAIL, DateLayout::DayMonthYear},
+    {SC5_DATE_DM_FLAGS, SC5_DATE_DM_DETAIL, DateLayout::DayMonth},
+    {SC5_DATE_MY_FLAGS, SC5_DATE_MY_DETAIL, DateLayout::MonthYear},
+    {SC5_DATE_MDY_FLAGS, SC5_DATE_MDY_DETAIL, DateLayout::NumericMonthDayYear},
+    {SC5_DATE_MD_FLAGS, SC5_DATE_MD_DETAIL, DateLayout::NumericMonthDay},
 };
 
 DateLayout date_layout(uint32_t flags, uint16_t detail) {
@@ -37,28 +34,28 @@ NumberFormat read_number_format(const DataCell& cell) {
     NumberFormat f;
     const unsigned decimals = cell.display_detail > kMaxDecimals ? kMaxDecimals : cell.display_detail;
     switch (cell.display_type) {
-    case 1:
-    case 4:
-        f.style = cell.display_type == 1 ? NumberStyle::Currency : NumberStyle::Fixed;
+    case SC5_DISPLAY_CURRENCY:
+    case SC5_DISPLAY_FIXED:
+        f.style = cell.display_type == SC5_DISPLAY_CURRENCY ? NumberStyle::Currency : NumberStyle::Fixed;
         f.decimals = decimals;
-        f.thousands = cell.display_flags & kThousandsFlag;
-        f.parentheses = cell.display_flags & kParenthesesFlag;
+        f.thousands = cell.display_flags & SC5_FLAG_THOUSANDS;
+        f.parentheses = cell.display_flags & SC5_FLAG_PARENTHESES;
         break;
-    case 2:
+    case SC5_DISPLAY_PERCENT:
         f.style = NumberStyle::Percent;
         f.decimals = decimals;
         break;
-    case 3:
+    case SC5_DISPLAY_SCIENTIFIC:
         f.style = NumberStyle::Scientific;
         f.decimals = decimals;
         break;
-    case 6:
+    case SC5_DISPLAY_DATE:
         f.style = NumberStyle::Date;
         f.date = date_layout(cell.display_flags, cell.display_detail);
         break;
-    case 7:
+    case SC5_DISPLAY_TIME:
         f.style = NumberStyle::Time;
-        f.time = cell.display_flags == kHoursMinutesFlags ? TimeLayout::HoursMinutes : TimeLayout::HoursMinutesSeconds;
+        f.time = cell.display_flags == SC5_TIME_HM_FLAGS ? TimeLayout::HoursMinutes : TimeLayout::HoursMinutesSeconds;
         break;
     default: break;
     }
