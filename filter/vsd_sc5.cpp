@@ -16,11 +16,11 @@ namespace {
 // ---- output calls --------------------------------------------------------------------------------
 
 int32_t emit_break(Sc5Proc* proc, uint16_t kind) {
-    return ((SoRtnBreak)so_rtn(proc, SC5_SO_BREAK))(kind, 0, proc->user1, proc->user2);
+    return so_call<SoRtnBreak>(proc, SC5_SO_BREAK, kind, (uint32_t)0);
 }
 
 void emit_data_cell(Sc5Proc* proc, const DataCell* cell) {
-    ((SoRtnDataCell)so_rtn(proc, SC5_SO_DATA_CELL))(cell, proc->user1, proc->user2);
+    so_call<SoRtnDataCell>(proc, SC5_SO_DATA_CELL, cell);
 }
 
 void emit_empty_cell(Sc5Proc* proc) {
@@ -35,13 +35,12 @@ void emit_empty_cell(Sc5Proc* proc) {
 void emit_text(Sc5Proc* proc, const TextCell* cell) {
     const uint16_t n = (uint16_t)strlen(proc->cell_text);
     const uint16_t first = n <= SC5_TEXT_PIECE ? n : (uint16_t)SC5_TEXT_PIECE;
-    ((SoRtnTextCell)so_rtn(proc, SC5_SO_TEXT_CELL))(cell, first, proc->cell_text, n > SC5_TEXT_PIECE ? 1 : 0,
-                                                    proc->user1, proc->user2);
+    so_call<SoRtnTextCell>(proc, SC5_SO_TEXT_CELL, cell, first, (const char*)proc->cell_text,
+                           (uint16_t)(n > SC5_TEXT_PIECE ? 1 : 0));
     for (uint16_t p = SC5_TEXT_PIECE; p < n; p = (uint16_t)(p + SC5_TEXT_PIECE)) {
         const uint16_t rest = (uint16_t)(n - p);
-        ((SoRtnMoreText)so_rtn(proc, SC5_SO_MORE_TEXT))(rest < SC5_TEXT_PIECE ? rest : (uint16_t)SC5_TEXT_PIECE,
-                                                        proc->cell_text + p, rest > SC5_TEXT_PIECE ? 1 : 0,
-                                                        proc->user1, proc->user2);
+        so_call<SoRtnMoreText>(proc, SC5_SO_MORE_TEXT, rest < SC5_TEXT_PIECE ? rest : (uint16_t)SC5_TEXT_PIECE,
+                               (const char*)proc->cell_text + p, (uint16_t)(rest > SC5_TEXT_PIECE ? 1 : 0));
     }
 }
 
@@ -586,23 +585,23 @@ void column_name(uint16_t c, char* name) {
 
 int32_t VwStreamSection(CharStream* stream, Sc5Proc* proc) {
     proc->hstream = stream;
-    ((SoRtnSectionType)so_rtn(proc, SC5_SO_SECTION_TYPE))(1, proc->user1, proc->user2);
-    ((SoRtnDateBase)so_rtn(proc, SC5_SO_DATE_BASE))(SC5_DATE_BASE, 1, proc->user1, proc->user2);
+    so_call<SoRtnSectionType>(proc, SC5_SO_SECTION_TYPE, (uint16_t)1);
+    so_call<SoRtnDateBase>(proc, SC5_SO_DATE_BASE, (uint32_t)SC5_DATE_BASE, (uint16_t)1);
     if (proc->save.sheet != proc->info_sheet) {
         const int32_t here = reader_tell(proc);
         reload_settings(proc);
         xbseek(here, 0, proc);
     }
-    ((SoRtnColumnsBegin)so_rtn(proc, SC5_SO_COLUMNS_BEGIN))(proc->user1, proc->user2);
+    so_call<SoRtnColumnsBegin>(proc, SC5_SO_COLUMNS_BEGIN);
     const uint16_t last = effective_last_col(proc);
     for (uint16_t c = 0; c <= last; ++c) {
         ColumnDesc column;
         memset(&column, 0, sizeof column);
         column.width = proc->col_width[c];
         column_name(c, column.name);
-        ((SoRtnColumn)so_rtn(proc, SC5_SO_COLUMN))(&column, proc->user1, proc->user2);
+        so_call<SoRtnColumn>(proc, SC5_SO_COLUMN, (const ColumnDesc*)&column);
     }
-    ((SoRtnColumnsEnd)so_rtn(proc, SC5_SO_COLUMNS_END))(proc->user1, proc->user2);
+    so_call<SoRtnColumnsEnd>(proc, SC5_SO_COLUMNS_END);
     return 0;
 }
 
@@ -904,7 +903,7 @@ int32_t goto_next_cell(uint16_t first, uint16_t last, Sc5Proc* proc) {
 int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
     proc->hstream = stream;
     uint32_t range = SC5_RANGE(0, 0xFFFF);
-    ((SoRtnQuery)so_rtn(proc, SC5_SO_QUERY))(1, &range, proc->user1, proc->user2);
+    so_call<SoRtnQuery>(proc, SC5_SO_QUERY, (uint16_t)1, &range);
     const uint16_t first = (uint16_t)(range & 0xFFFF);
     const uint16_t last = (uint16_t)(range >> 16);
 

@@ -87,6 +87,17 @@ static inline int so_slot(int number) {
 
 static inline SoRoutine so_rtn(const Sc5Proc* proc, int number) { return proc->so_rtns[so_slot(number)]; }
 
+// Calls output routine `number` as a routine of type Fn with `args` and the user words. A slot that holds
+// SODummy (the binding's reset, a null install, or the host's own install of it) answers 0 without the
+// call: SODummy takes no arguments, and calling it through Fn would be a call through a mismatched type,
+// which traps where indirect calls are type-checked. A slot never bound (null) answers 0 as well.
+template <typename Fn, typename... Args>
+static inline int32_t so_call(const Sc5Proc* proc, int number, Args... args) {
+    const SoRoutine routine = so_rtn(proc, number);
+    if (routine == (SoRoutine)SODummy || routine == nullptr) return 0;
+    return ((Fn)routine)(args..., proc->user1, proc->user2);
+}
+
 // ---- the worksheet file -----------------------------------------------------------------------
 
 enum {

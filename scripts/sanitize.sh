@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the tests under the sanitizers and valgrind, each build in its own directory beside build/:
 #
-#   build-asan      every test (ctest) under AddressSanitizer + UndefinedBehaviorSanitizer, clang
+#   build-asan      every test (ctest) under AddressSanitizer + UndefinedBehaviorSanitizer, clang, with
+#                   its function-type check in the filter too (no routine called through another's type)
 #   build-tsan      the concurrency and fault-injection tests under ThreadSanitizer, clang
 #   build-valgrind  memcheck of whole reads: the C host over every example workbook, and the
 #                   fault-injection tests (hundreds of reads that end early); no error, no leak
@@ -23,6 +24,10 @@ configure() {
 step "ASan + UBSan: build"
 CC=clang CXX=clang++ configure build-asan -DSC5_SANITIZE=address,undefined
 cmake --build "$root/build-asan" -j "$jobs"
+# UBSan's function-type check (part of "undefined" with clang) is what catches a call of an output routine
+# through a type other than its own, e.g. of the do-nothing routine SODummy; the filter must carry it.
+nm -D "$root/build-asan/filter/libsc5filter.so" | grep -q '__ubsan_handle_function_type_mismatch' || {
+  echo "sanitize: the filter build carries no function-type check (-fsanitize=function)" >&2; exit 1; }
 step "ASan + UBSan: every test"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

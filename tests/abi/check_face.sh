@@ -19,6 +19,8 @@ readelf_tool=${5:?readelf}
 sanitized=${6:-}
 
 failures=0
+# Symbols of the function-type check in a sanitized build: type information of function types.
+function_check='^(_ZTIF.*|_ZTSF.*|_ZTVN10__cxxabiv120__function_type_infoE)$'
 fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
@@ -65,9 +67,12 @@ check_no_cxx_runtime() {
     dyn=$("$nm_tool" -D "$lib" | names_of)
     all=$("$nm_tool" "$lib" 2>/dev/null | names_of)
     bad=$(printf '%s\n%s\n' "$dyn" "$all" | grep -E '^(__gxx_personality_v0|_ZTI|_ZTS|_ZTV|__cxa_(begin_catch|end_catch|throw|allocate_exception|rethrow|guard_acquire|pure_virtual)|_Unwind_Resume)' | sort -u)
+    # The function-type check of a sanitized build describes each function's type for the check (type
+    # information of function types, which needs libstdc++'s vtable for them); nothing else of the kind.
+    [ -z "$sanitized" ] || bad=$(echo "$bad" | grep -vE "$function_check" | sed '/^$/d')
     [ -z "$bad" ] || fail "C++ runtime symbols: $(echo $bad)"
     "$readelf_tool" -S -W "$lib" | grep -q '\.gcc_except_table' && fail "has exception tables (.gcc_except_table)"
-    "$readelf_tool" -d "$lib" | grep -q 'libstdc++' && fail "needs libstdc++"
+    [ -n "$sanitized" ] || ! "$readelf_tool" -d "$lib" | grep -q 'libstdc++' || fail "needs libstdc++"
     return 0
 }
 
@@ -82,7 +87,7 @@ check_no_data() {
         return
     fi
     data=$(echo "$listing" | awk 'NF == 3 && $2 ~ /^[BbDdGgSs]$/ {print $3}' | grep -vE "$toolchain")
-    [ -z "$sanitized" ] || data=$(echo "$data" | grep -vE "$sanitizer")
+    [ -z "$sanitized" ] || data=$(echo "$data" | grep -vE "$sanitizer" | grep -vE "$function_check")
     [ -z "$data" ] || fail "writable data of its own: $(echo $data)"
 }
 
