@@ -538,6 +538,21 @@ bool directory_acceptable(const Sc5Proc* proc) {
            proc->rec_len != 0;
 }
 
+// Takes the directory's sheet positions. A body that the end of the file cuts short is refused: a sound
+// file never has one, and its positions would be made of the end's stand-in bytes.
+bool read_sheet_positions(Sc5Proc* proc) {
+    for (int i = 0; i <= proc->last_sheet; ++i) {
+        uint32_t pos = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int c = get_byte(proc);
+            if (c < 0) return false;
+            pos |= (uint32_t)c << shift;
+        }
+        proc->sheet_pos[i] = (int32_t)pos;
+    }
+    return true;
+}
+
 }  // namespace
 
 int32_t VwStreamOpen(CharStream* stream, uint16_t, SoWord, void* file_info, Sc5Proc* proc) {
@@ -559,7 +574,7 @@ int32_t VwStreamOpen(CharStream* stream, uint16_t, SoWord, void* file_info, Sc5P
     }
     if (!directory_acceptable(proc)) return kNotWorksheet;
     proc->last_sheet = (int16_t)(proc->rec_len / 4 - 1);
-    for (int i = 0; i <= proc->last_sheet; ++i) proc->sheet_pos[i] = get_long(proc);
+    if (!read_sheet_positions(proc)) return kNotWorksheet;
 
     get_sheet_info(proc->save.sheet, proc);
     proc->save.save_pos = reader_tell(proc);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace sc5::test {
 namespace {
@@ -104,6 +106,28 @@ TEST(OpenDirectory, LengthMustBeAMultipleOfFourFromFourTo1020) {
         body.resize(c.length, 0);
         EXPECT_EQ(open_bytes(file_with_directory(body)), c.result) << c.length << " bytes";
     }
+}
+
+// A directory whose body the end of the file cuts (a cut or damaged file) is refused; a whole directory
+// with nothing after it is not. Short and long length forms, and the bundled example cut at 30 bytes.
+TEST(OpenDirectory, ABodyCutByTheEndOfTheFileIsNoWorksheet) {
+    for (size_t sheets : {size_t{3}, size_t{40}}) {
+        Workbook wb;
+        wb.sheets.resize(sheets);
+        const Bytes file = wb.build();
+        const size_t body_start = 18 + (sheets * 4 < 128 ? 2 : 3);
+        const size_t body_end = body_start + sheets * 4;
+        for (size_t cut = body_start; cut < body_end; ++cut)
+            EXPECT_EQ(open_bytes(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut))), kNotWorksheet)
+                << sheets << " sheets, cut at " << cut;
+        EXPECT_EQ(open_bytes(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(body_end))), kOpen)
+            << sheets << " sheets";
+    }
+    std::ifstream in(std::string(SC5_SOURCE_DIR) + "/examples/showcase.cal", std::ios::binary);
+    Bytes cut((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(cut.size(), 30u);
+    cut.resize(30);
+    EXPECT_EQ(open_bytes(cut), kNotWorksheet);
 }
 
 TEST(OpenDirectory, MissingDirectoryIsNoWorksheet) {
