@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace sc5 {
 
@@ -23,7 +24,17 @@ struct Trampolines {
         return inst;
     }
 
-    static int32_t deliver(Instance& inst, const OutputCall& call) { return inst.sink_.on_call(call); }
+    // A sink's exception would unwind through the filter's frames, which have no cleanup for it: it is
+    // held, and the filter is stopped at its next cell break instead.
+    static int32_t deliver(Instance& inst, const OutputCall& call) {
+        if (inst.sink_error_) return call.routine == SC5_SO_BREAK && call.arg == SC5_BREAK_CELL ? SC5_STOP : 0;
+        try {
+            return inst.sink_.on_call(call);
+        } catch (...) {
+            inst.sink_error_ = std::current_exception();
+            return call.routine == SC5_SO_BREAK && call.arg == SC5_BREAK_CELL ? SC5_STOP : 0;
+        }
+    }
 
     static int32_t Break(uint16_t kind, uint32_t info, SoWord user1, SoWord user2) {
         Instance& inst = owner(user1, user2);
@@ -81,10 +92,12 @@ struct Trampolines {
     }
 
     static int32_t SectionType(uint16_t type, SoWord user1, SoWord user2) {
+        Instance& inst = owner(user1, user2);
         OutputCall call;
         call.routine = SC5_SO_SECTION_TYPE;
         call.arg = type;
-        return deliver(owner(user1, user2), call);
+        inst.api().GetData(&call.from, inst.proc_);
+        return deliver(inst, call);
     }
 
     static int32_t DateBase(uint32_t julian_day, uint16_t flags, SoWord user1, SoWord user2) {
@@ -97,12 +110,18 @@ struct Trampolines {
 
     static int32_t Query(uint16_t request, uint32_t* range, SoWord user1, SoWord user2) {
         Instance& inst = owner(user1, user2);
-        if (request == 1) inst.sink_.answer_range(range);
-        OutputCall call;
-        call.routine = SC5_SO_QUERY;
-        call.arg = request;
-        call.arg2 = *range;
-        inst.sink_.on_query(call);
+        if (inst.sink_error_) return 0;
+        try {
+            if (request == 1) inst.sink_.answer_range(range);
+            OutputCall call;
+            call.routine = SC5_SO_QUERY;
+            call.arg = request;
+            call.arg2 = *range;
+            inst.api().GetData(&call.from, inst.proc_);
+            inst.sink_.on_query(call);
+        } catch (...) {
+            inst.sink_error_ = std::current_exception();
+        }
         return 0;
     }
 
@@ -162,17 +181,22 @@ BlockFile* Instance::unbind() {
     return file;
 }
 
-int32_t Instance::open(void* file_info, uint16_t format_id) {
-    return api().StreamOpen(stream_, format_id, 0, file_info, proc_);
+int32_t Instance::finish_call(int32_t result) {
+    if (sink_error_) std::rethrow_exception(std::exchange(sink_error_, nullptr));
+    return result;
 }
 
-int32_t Instance::section() { return api().StreamSection(stream_, proc_); }
+int32_t Instance::open(void* file_info, uint16_t format_id) {
+    return finish_call(api().StreamOpen(stream_, format_id, 0, file_info, proc_));
+}
 
-int32_t Instance::read() { return api().StreamRead(stream_, proc_); }
+int32_t Instance::section() { return finish_call(api().StreamSection(stream_, proc_)); }
 
-int32_t Instance::tell() { return api().StreamTell(stream_, proc_); }
+int32_t Instance::read() { return finish_call(api().StreamRead(stream_, proc_)); }
 
-int32_t Instance::seek() { return api().StreamSeek(stream_, proc_); }
+int32_t Instance::tell() { return finish_call(api().StreamTell(stream_, proc_)); }
+
+int32_t Instance::seek() { return finish_call(api().StreamSeek(stream_, proc_)); }
 
 Sc5Save Instance::save() const {
     Sc5Save s{};

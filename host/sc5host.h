@@ -8,11 +8,14 @@
 //   OutputSink      what a host does with the calls (answers breaks and the column-range query)
 //   Recorder        an OutputSink that keeps every call in order
 //   Instance        one filter instance bound to one host file, driving the order of calls
+//
+// Positioned cells (the walk rule over these calls) are decoded by CellDecoder in cell_decoder.h.
 #pragma once
 
 #include <sc5filter.h>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -257,6 +260,10 @@ struct OutputCall {
     TextCell text_cell{};   // 15
     ColumnDesc column{};    // 22
     std::string text;       // 15, 16: the piece's characters (count bytes)
+    // 26, 32: the save block as it stands at the call: the sheet described, the start of the read that
+    // asks (read by the host core during the call; no record of the filter's, so neither compared nor
+    // described).
+    Sc5Save from{};
     // One line in a byte-order-neutral text form: every field as a number, the double as 8 hex bytes.
     std::string describe() const;
 };
@@ -301,6 +308,10 @@ const std::vector<int16_t>& filter_routines();
 // other number) and sets the user words: user1 the Instance, user2 a check word derived from it. The
 // destructor unbinds (VwLocalDown) and frees. Throws std::runtime_error when the instance or its stream
 // cannot be allocated.
+//
+// No exception crosses the filter: one that a sink throws during an output call is held, the sink gets
+// no further call, every cell break of the call is answered SC5_STOP, and the entry point that made the
+// filter call (open, section, read, tell, seek) rethrows it once the filter has returned.
 struct Trampolines;
 
 class Instance {
@@ -340,6 +351,8 @@ private:
     int last_end_break_ = 0;
     uint64_t end_breaks_ = 0;
     uint64_t bad_user_words_ = 0;
+    std::exception_ptr sink_error_;  // thrown by the sink during the filter call under way
+    int32_t finish_call(int32_t result);
 };
 
 // Streams a whole workbook through an opened instance: for each sheet VwStreamSection, then

@@ -1,17 +1,16 @@
-// cell_assembler.h - turns the filter's output calls into positioned cells, row by row.
+// cell_assembler.h - rows of cells for a SheetWriter, out of the host core's positioned cells.
 //
-// The calls carry no positions. The assembler knows them anyway: it answers the column-range query
-// itself, learns the sheet's columns from the description, and is told the walk's position from the
-// save block before every read. The filter delivers every position of the range, row by row, from that
-// position on, each followed by a cell break, so the next position is the first in-range one at or
-// after the walk's: after column `last` (or the sheet's last column) comes column `first` of the next
-// row. A row goes to the writer as soon as a cell of a later row arrives or the sheet ends, so only
-// one row is ever held.
+// The host core's CellDecoder places every cell the filter delivers (the walk rule lives there); the
+// assembler adds what sc5view's writers need: it answers the column-range query from the settings
+// (a range without columns for a sheet that is not shown, so the filter passes it over), keeps the
+// row being delivered and hands it to the writer as soon as a cell of a later row arrives or the sheet
+// ends, so only one row is ever held, and stops the read after every so many cells or on cancel.
 #pragma once
 
 #include "column_names.h"
 #include "sheet.h"
 
+#include "cell_decoder.h"
 #include "sc5host.h"
 
 #include <atomic>
@@ -26,51 +25,36 @@ struct AssemblySettings {
     const std::atomic<bool>* cancel = nullptr;  // when set, the next cell break stops the read
 };
 
-class CellAssembler : public sc5::OutputSink {
+class CellAssembler : public sc5::OutputSink, private sc5::CellHandler {
 public:
     CellAssembler(SheetWriter& writer, AssemblySettings settings);
 
-    int32_t on_call(const sc5::OutputCall& call) override;
-    bool answer_range(uint32_t* range) override;
-
-    // The walk's position from the save block, before a read.
-    void resume_at(int16_t row, uint16_t col);
+    int32_t on_call(const sc5::OutputCall& call) override { return decoder_.on_call(call); }
+    bool answer_range(uint32_t* range) override { return decoder_.answer_range(range); }
+    void on_query(const sc5::OutputCall& call) override { decoder_.on_query(call); }
 
     // Sheets described so far.
-    int sheets_seen() const { return sheets_seen_; }
+    int sheets_seen() const { return decoder_.sheets_seen(); }
     // The end break of the sheet being read: 0 while it runs, then 2 (last sheet) or 3.
-    int end_break() const { return end_break_; }
+    int end_break() const { return decoder_.end_break(); }
     // Cells delivered since the start.
-    uint64_t cells() const { return cells_; }
+    uint64_t cells() const { return decoder_.cells(); }
 
 private:
-    struct Position {
-        int32_t row = 0;
-        unsigned col = 0;
-    };
-
-    void describe(const sc5::OutputCall& call);
-    void columns_end();
-    void place(Cell&& cell);
+    void sheet_begin(const sc5::SheetInfo& sheet) override;
+    std::optional<sc5::ColumnSpan> columns_wanted(const sc5::SheetInfo& sheet) override;
+    int32_t cell(const sc5::PositionedCell& cell) override;
+    void sheet_end(const sc5::SheetInfo& sheet, int kind) override;
     void flush_row();
-    void end_sheet(int kind);
-    int32_t after_cell();
 
     SheetWriter& writer_;
     AssemblySettings settings_;
+    sc5::CellDecoder decoder_;
     SheetLayout layout_;
-    bool shown_ = false;       // the current sheet goes to the writer
-    bool positioned_ = false;  // next_ is known for the current sheet
-    int sheets_seen_ = 0;
-    int end_break_ = 0;
-    uint64_t cells_ = 0;
+    bool shown_ = false;  // the current sheet goes to the writer
     uint64_t since_stop_ = 0;
-
-    Position next_;          // where the next delivered cell stands
     std::vector<Cell> row_cells_;
-    int32_t row_ = -1;       // the row held in row_cells_, -1 for none
-    Cell pending_;           // a text whose further pieces are still to come
-    bool text_open_ = false;
+    int32_t row_ = -1;  // the row held in row_cells_, -1 for none
 };
 
 }  // namespace sc5view

@@ -1,6 +1,6 @@
 // workbook_reader.cpp - the order of calls of one workbook: per sheet one description, then reads until
 // the sheet's end break. A read that returns without one was stopped after a cell (by the assembler)
-// and is simply repeated from the save block.
+// and is simply repeated; the host core takes each read's start from the save block itself.
 #include "workbook_reader.h"
 
 namespace sc5view {
@@ -14,8 +14,6 @@ int stream_workbook(sc5::Instance& inst, CellAssembler& assembler, const std::at
     for (;;) {
         inst.section();
         for (;;) {
-            const Sc5Save save = inst.save();
-            assembler.resume_at(save.row, save.col);
             const uint64_t before = assembler.cells();
             inst.read();
             if (assembler.end_break() != 0) break;

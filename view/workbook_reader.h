@@ -16,9 +16,9 @@ public:
     StreamInterrupted() : std::runtime_error("interrupted") {}
 };
 
-// Describes and reads every sheet of an opened instance, telling the assembler the walk's position
-// from the save block before each read. Returns the number of sheets. Throws StreamInterrupted when
-// `cancel` is set and std::runtime_error when the filter stops without progress.
+// Describes and reads every sheet of an opened instance (the host core takes each read's start from
+// the save block). Returns the number of sheets. Throws StreamInterrupted when `cancel` is set and
+// std::runtime_error when the filter stops without progress.
 int stream_workbook(sc5::Instance& inst, CellAssembler& assembler, const std::atomic<bool>* cancel);
 
 }  // namespace sc5view

@@ -1,0 +1,196 @@
+// cell_decoder.cpp - the walk rule applied to the output calls: a sheet's description, then per read
+// the start from the save block and the range from the query, then one position per cell break.
+#include "cell_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace sc5 {
+
+namespace {
+
+CellKind kind_of(const DataCell& data) {
+    switch (data.cell_kind) {
+    case SC5_CELL_NUMBER: return CellKind::Number;
+    case SC5_CELL_ERROR: return CellKind::Error;
+    default: return CellKind::Empty;
+    }
+}
+
+}  // namespace
+
+CellDecoder::CellDecoder(CellHandler& handler, ReadOrder order) : handler_(handler), order_(order) {}
+
+int32_t CellDecoder::on_call(const OutputCall& call) {
+    switch (call.routine) {
+    case SC5_SO_DATA_CELL:
+    case SC5_SO_TEXT_CELL:
+    case SC5_SO_MORE_TEXT: take_content(call); return 0;
+    case SC5_SO_BREAK:
+        if (call.arg == SC5_BREAK_CELL) return close_position();
+        if (call.arg == SC5_BREAK_SHEET || call.arg == SC5_BREAK_LAST_SHEET) end_sheet(static_cast<int>(call.arg));
+        return 0;
+    default: describe(call); return 0;
+    }
+}
+
+const SheetInfo& CellDecoder::sheet() const {
+    static const SheetInfo none;
+    return current_ ? *current_ : none;
+}
+
+bool CellDecoder::answer_range(uint32_t* range) {
+    const std::optional<ColumnSpan> wanted = handler_.columns_wanted(sheet());
+    if (!wanted) return false;
+    *range = SC5_RANGE(wanted->first, wanted->last);
+    return true;
+}
+
+void CellDecoder::on_query(const OutputCall& call) {
+    if (call.arg == 1) start_read(call);
+}
+
+void CellDecoder::describe(const OutputCall& call) {
+    switch (call.routine) {
+    case SC5_SO_SECTION_TYPE:
+        building_ = SheetInfo{};
+        building_.index = call.from.sheet;
+        building_.section_type = static_cast<uint16_t>(call.arg);
+        ++sheets_seen_;
+        walking_ = false;
+        counted_ = false;
+        has_content_ = false;
+        end_break_ = 0;
+        break;
+    case SC5_SO_DATE_BASE:
+        building_.date_base_day = call.arg;
+        building_.date_base_flags = static_cast<uint16_t>(call.arg2);
+        break;
+    case SC5_SO_COLUMNS_BEGIN: building_.columns.clear(); break;
+    case SC5_SO_COLUMN:
+        building_.columns.push_back(
+            SheetColumn{std::string(call.column.name, strnlen(call.column.name, sizeof call.column.name)),
+                        call.column.width});
+        break;
+    case SC5_SO_COLUMNS_END:
+        current_ = &(sheets_[building_.index] = building_);
+        handler_.sheet_begin(*current_);
+        break;
+    default: break;
+    }
+}
+
+// The walk covers the range the filter uses within the described columns of the save point's sheet; it
+// starts at the save point, or at the range's first column of the row (the next row when the point lies
+// past the range's end). A sheet without a description has no place for cells.
+void CellDecoder::start_read(const OutputCall& query) {
+    has_content_ = false;
+    const auto found = sheets_.find(query.from.sheet);
+    if (found == sheets_.end()) {
+        walking_ = false;
+        return;
+    }
+    if (current_ != &found->second) counted_ = false;
+    current_ = &found->second;
+    const std::vector<SheetColumn>& columns = current_->columns;
+    const uint32_t first = query.arg2 & 0xFFFFu;
+    const uint32_t last = query.arg2 >> 16;
+    first_ = columns.empty() ? 1 : first;
+    last_ = columns.empty() ? 0 : std::min(last, static_cast<uint32_t>(columns.size() - 1));
+
+    Position at{query.from.row, query.from.col};
+    if (at.col < first_) {
+        at.col = first_;
+    } else if (at.col > last_) {
+        at.row += 1;
+        at.col = first_;
+    }
+    if (order_ == ReadOrder::Straight && counted_ && at != next_)
+        fault("the save block names row " + std::to_string(at.row) + " column " + std::to_string(at.col) +
+              " where the cells counted reach row " + std::to_string(next_.row) + " column " +
+              std::to_string(next_.col));
+    next_ = at;
+    walking_ = true;
+}
+
+bool CellDecoder::placeable() const { return walking_ && first_ <= last_ && first_ <= next_.col && next_.col <= last_; }
+
+// A position's content: a data cell, or a text in one or more pieces. A piece that comes without its
+// first one still makes a text, so no character is lost.
+void CellDecoder::take_content(const OutputCall& call) {
+    if (call.routine == SC5_SO_MORE_TEXT && has_content_ && pending_.kind == CellKind::Text) {
+        pending_.text += call.text;
+        return;
+    }
+    pending_.text.clear();
+    pending_.data = DataCell{};
+    switch (call.routine) {
+    case SC5_SO_DATA_CELL:
+        pending_.kind = kind_of(call.data);
+        pending_.alignment = call.data.alignment;
+        pending_.data = call.data;
+        break;
+    case SC5_SO_TEXT_CELL:
+        pending_.kind = CellKind::Text;
+        pending_.alignment = call.text_cell.alignment;
+        pending_.text = call.text;
+        break;
+    default:
+        pending_.kind = CellKind::Text;
+        pending_.alignment = 0;
+        pending_.text = call.text;
+        break;
+    }
+    has_content_ = true;
+}
+
+// The cell break closes the position: its cell goes to the host (an empty one when nothing came), and
+// the walk moves on to the next position.
+int32_t CellDecoder::close_position() {
+    if (!current_) fault("the filter delivered a cell before the sheet's description");
+    if (!placeable())
+        fault("the filter delivered a cell outside the columns it was asked for");
+    if (!has_content_) {
+        pending_.kind = CellKind::Empty;
+        pending_.alignment = 0;
+        pending_.text.clear();
+        pending_.data = DataCell{};
+    }
+    pending_.row = next_.row;
+    pending_.col = static_cast<uint16_t>(next_.col);
+    has_content_ = false;
+    ++cells_;
+    advance();
+    return handler_.cell(pending_);
+}
+
+void CellDecoder::advance() {
+    counted_ = true;
+    if (next_.col < last_) {
+        ++next_.col;
+    } else {
+        ++next_.row;
+        next_.col = first_;
+    }
+}
+
+// A content that no cell break closed (the sheet ended right after it) is still a cell of its position.
+void CellDecoder::end_sheet(int kind) {
+    if (has_content_) {
+        if (!placeable())
+            fault("the filter delivered a cell outside the columns it was asked for");
+        pending_.row = next_.row;
+        pending_.col = static_cast<uint16_t>(next_.col);
+        has_content_ = false;
+        handler_.cell(pending_);
+    }
+    walking_ = false;
+    counted_ = false;
+    end_break_ = kind;
+    handler_.sheet_end(sheet(), kind);
+}
+
+void CellDecoder::fault(const std::string& what) const { throw std::runtime_error(what); }
+
+}  // namespace sc5

@@ -1,0 +1,137 @@
+// cell_decoder.h - positioned cells and sheet events out of the filter's output calls.
+//
+// The filter's cells carry no row or column. Their positions follow from the walk: a read delivers
+// every position of the column range, row by row, from the save point it starts at, an empty position
+// as an empty cell, each position closed by a cell break; after the last stored cell of the sheet comes
+// the sheet's end break. The decoder applies that rule once for every host: it takes each read's start
+// from the save block (the host core reads it at the read's column-range query, so a host may return to
+// any save point between reads), the range from the query's answer, and the columns from the sheet's
+// description, and hands the host whole cells with their row and column. Descriptions are kept by
+// sheet number, so a read that returns to a save point of a sheet described earlier places its cells
+// too (its cells then follow without a new sheet_begin).
+#pragma once
+
+#include "sc5host.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sc5 {
+
+enum class CellKind { Empty, Text, Number, Error };
+
+struct SheetColumn {
+    std::string name;
+    uint32_t width = 0;
+};
+
+// A sheet as the filter describes it before its cells.
+struct SheetInfo {
+    int index = 0;  // the sheet's number, from 0
+    uint16_t section_type = 0;
+    uint32_t date_base_day = 0;  // Julian day of the date base
+    uint16_t date_base_flags = 0;
+    std::vector<SheetColumn> columns;  // every column the sheet describes
+};
+
+// Columns of a read, both ends included, as the column-range record holds them.
+struct ColumnSpan {
+    uint16_t first = 0;
+    uint16_t last = 0xFFFF;
+};
+
+// One position of the walk and what the filter delivered there.
+struct PositionedCell {
+    int32_t row = 0;  // from 0
+    uint16_t col = 0; // from 0
+    CellKind kind = CellKind::Empty;
+    uint16_t alignment = 0;
+    std::string text;  // Text: every piece of the text, joined, as the filter gave it (code page 437)
+    DataCell data{};   // Number, Error, Empty: the record as the filter gave it (zero when none came)
+};
+
+// What a host does with the decoded workbook.
+class CellHandler {
+public:
+    virtual ~CellHandler() = default;
+    // The sheet's description is complete; its cells follow.
+    virtual void sheet_begin(const SheetInfo& sheet) = 0;
+    // The columns the host wants of the sheet, asked at the start of every read (`sheet` is the one
+    // described last); nothing leaves the filter's own range (every column). A span without columns
+    // passes the sheet over.
+    virtual std::optional<ColumnSpan> columns_wanted(const SheetInfo& sheet) {
+        (void)sheet;
+        return std::nullopt;
+    }
+    // One position of the walk. The result answers the position's cell break: SC5_STOP ends the read.
+    virtual int32_t cell(const PositionedCell& cell) = 0;
+    // The sheet ended with `kind`: SC5_BREAK_SHEET (another follows) or SC5_BREAK_LAST_SHEET.
+    virtual void sheet_end(const SheetInfo& sheet, int kind) = 0;
+};
+
+// How reads follow one another.
+enum class ReadOrder {
+    // The host may return to any save point between reads: each read starts where its save block says.
+    AnySavePoint,
+    // The host reads straight through: a read that does not start where the previous one ended (counted
+    // over the cells delivered) is a fault of the filter, since its cells would land in wrong places.
+    Straight,
+};
+
+// An output sink that decodes the calls of one instance. Faults of the delivery (a cell outside the
+// range asked for, a cell before the sheet's description, a read that does not continue a straight
+// read) throw std::runtime_error; the Instance holds such an exception until the filter has returned.
+class CellDecoder : public OutputSink {
+public:
+    explicit CellDecoder(CellHandler& handler, ReadOrder order = ReadOrder::AnySavePoint);
+
+    int32_t on_call(const OutputCall& call) override;
+    bool answer_range(uint32_t* range) override;
+    void on_query(const OutputCall& call) override;
+
+    // The sheet read last, else the one described last (an empty one before any).
+    const SheetInfo& sheet() const;
+    // Sheets described so far.
+    int sheets_seen() const { return sheets_seen_; }
+    // The end break of the sheet being read: 0 while it runs, then SC5_BREAK_LAST_SHEET or SC5_BREAK_SHEET.
+    int end_break() const { return end_break_; }
+    // Positions delivered since the start.
+    uint64_t cells() const { return cells_; }
+
+private:
+    struct Position {
+        int32_t row = 0;
+        uint32_t col = 0;
+        bool operator==(const Position&) const = default;
+    };
+
+    void describe(const OutputCall& call);
+    bool placeable() const;
+    void start_read(const OutputCall& query);
+    void take_content(const OutputCall& call);
+    int32_t close_position();
+    void end_sheet(int kind);
+    void advance();
+    [[noreturn]] void fault(const std::string& what) const;
+
+    CellHandler& handler_;
+    ReadOrder order_;
+    std::map<int, SheetInfo> sheets_;  // every complete description, by sheet number
+    SheetInfo building_;               // the description under way
+    const SheetInfo* current_ = nullptr;
+    int sheets_seen_ = 0;
+    int end_break_ = 0;
+    uint64_t cells_ = 0;
+    bool walking_ = false;    // a read of a described sheet has started: first_, last_ and next_ hold
+    bool counted_ = false;    // next_ was reached by counting cells (it continues a read)
+    uint32_t first_ = 1;      // the walk's columns on this sheet; first_ > last_: none
+    uint32_t last_ = 0;
+    Position next_;           // where the next delivered cell stands
+    PositionedCell pending_;  // the content of the position being delivered
+    bool has_content_ = false;
+};
+
+}  // namespace sc5

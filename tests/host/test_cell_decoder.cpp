@@ -1,0 +1,252 @@
+// test_cell_decoder.cpp - the host core's positioned cells, against workbooks whose number cells name
+// their own row and column: every decoded cell must stand where its value says, every position of the
+// range must come once in walk order, whatever the range, the stops and the save point returned to.
+#include <gtest/gtest.h>
+
+#include <cell_decoder.h>
+#include <cell_value.h>
+#include <filter_session.h>
+#include <worksheet_builder.h>
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sc5::CellKind;
+using sc5::PositionedCell;
+using sc5::test::value_of;
+
+constexpr double kSheetUnit = 65536.0;
+
+double value_for(int sheet, int row, int col) { return sheet * kSheetUnit + row * 256.0 + col; }
+
+// Sheet s holds a number at each (row, col) of `at`, and a long label (two text pieces) at (1, 2).
+sc5::build::Workbook numbered(int sheets, const std::vector<std::pair<int, int>>& at) {
+    sc5::build::Workbook wb;
+    wb.cols = 6;
+    for (int s = 0; s < sheets; ++s) {
+        sc5::build::SheetSpec sheet;
+        for (auto [row, col] : at) {
+            if (sheet.rows.empty() || sheet.rows.back().row != row) {
+                sheet.rows.emplace_back();
+                sheet.rows.back().row = static_cast<int16_t>(row);
+            }
+            sc5::build::Bytes body = row == 1 && col == 2 ? sc5::build::label_body('"', std::string(200, 'x'))
+                                                          : sc5::build::number_body(value_for(s, row, col));
+            sheet.rows.back().cells.push_back({static_cast<uint8_t>(col), false, body});
+        }
+        wb.sheets.push_back(sheet);
+    }
+    return wb;
+}
+
+const std::vector<std::pair<int, int>> kCells = {{0, 1}, {0, 4}, {1, 0}, {1, 2}, {3, 5}, {4, 3}};
+
+// Keeps what the decoder hands over; stops the read after every `stop_every` cells.
+struct Collector : sc5::CellHandler {
+    std::optional<sc5::ColumnSpan> span;
+    int stop_every = 0;
+    int since_stop = 0;
+    std::vector<sc5::SheetInfo> begun;
+    std::vector<PositionedCell> cells;
+    std::vector<int> ends;
+
+    void sheet_begin(const sc5::SheetInfo& sheet) override { begun.push_back(sheet); }
+    std::optional<sc5::ColumnSpan> columns_wanted(const sc5::SheetInfo&) override { return span; }
+    int32_t cell(const PositionedCell& cell) override {
+        cells.push_back(cell);
+        return stop_every && ++since_stop % stop_every == 0 ? SC5_STOP : 0;
+    }
+    void sheet_end(const sc5::SheetInfo&, int kind) override { ends.push_back(kind); }
+};
+
+struct Decoding {
+    explicit Decoding(const sc5::build::Workbook& wb, sc5::ReadOrder order = sc5::ReadOrder::AnySavePoint)
+        : file(wb.build()), decoder(collector, order), inst(sc5::test::filter(), file.handle(), decoder) {
+        uint8_t info[SC5_FILE_INFO_SIZE] = {};
+        if (inst.open(info) != 0) throw std::runtime_error("not opened");
+    }
+    sc5::MemoryFile file;
+    Collector collector;
+    sc5::CellDecoder decoder;
+    sc5::Instance inst;
+};
+
+// Every position from row 0 in walk order within [first, last], up to the sheet's last stored cell in
+// it; numbers at the place their value names, the long label at (1, 2), every other position empty.
+void expect_walk(const std::vector<PositionedCell>& cells, int sheet, unsigned first, unsigned last) {
+    std::vector<std::pair<int, int>> stored;
+    for (auto p : kCells)
+        if (first <= static_cast<unsigned>(p.second) && static_cast<unsigned>(p.second) <= last) stored.push_back(p);
+    ASSERT_FALSE(stored.empty());
+    size_t i = 0;
+    for (int row = 0;; ++row) {
+        for (unsigned col = first; col <= last; ++col) {
+            ASSERT_LT(i, cells.size()) << "walk ends early before row " << row << " column " << col;
+            const PositionedCell& c = cells[i++];
+            EXPECT_EQ(c.row, row);
+            EXPECT_EQ(c.col, col);
+            const bool is_stored = std::find(stored.begin(), stored.end(), std::pair<int, int>(row, col)) != stored.end();
+            if (!is_stored) {
+                EXPECT_EQ(c.kind, CellKind::Empty) << row << "," << col;
+            } else if (row == 1 && col == 2) {
+                EXPECT_EQ(c.kind, CellKind::Text);
+                EXPECT_EQ(c.text, std::string(200, 'x')) << "the text's pieces were not joined";
+            } else {
+                EXPECT_EQ(c.kind, CellKind::Number) << row << "," << col;
+                EXPECT_EQ(value_of(c.data), value_for(sheet, row, static_cast<int>(col)));
+            }
+            if (std::pair<int, int>(row, col) == stored.back()) {
+                EXPECT_EQ(i, cells.size()) << "positions after the last cell";
+                return;
+            }
+        }
+    }
+}
+
+TEST(CellDecoder, PlacesEveryPositionOfTheRangeWhateverTheStops) {
+    const struct {
+        uint16_t first, last;
+        int stop_every;
+    } cases[] = {{0, 0xFFFF, 0}, {0, 0xFFFF, 1}, {0, 0xFFFF, 4}, {2, 3, 0}, {2, 3, 1}, {1, 9, 3}, {5, 5, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("range " + std::to_string(c.first) + ":" + std::to_string(c.last) + " stop every " +
+                     std::to_string(c.stop_every));
+        Decoding d(numbered(2, kCells), sc5::ReadOrder::Straight);
+        d.collector.span = sc5::ColumnSpan{c.first, c.last};
+        d.collector.stop_every = c.stop_every;
+        ASSERT_EQ(sc5::read_workbook(d.inst, 1000), 2);
+        ASSERT_EQ(d.collector.begun.size(), 2u);
+        EXPECT_EQ(d.collector.begun[1].index, 1);
+        EXPECT_EQ(d.collector.begun[0].columns.size(), 6u);
+        EXPECT_EQ(d.collector.ends, (std::vector<int>{SC5_BREAK_SHEET, SC5_BREAK_LAST_SHEET}));
+        const unsigned last = std::min<unsigned>(c.last, 5);
+        // Both sheets hold the same positions, so each has half of the cells.
+        std::vector<PositionedCell> first_sheet(d.collector.cells.begin(),
+                                                d.collector.cells.begin() + static_cast<long>(d.decoder.cells() / 2));
+        std::vector<PositionedCell> second_sheet(d.collector.cells.begin() + static_cast<long>(d.decoder.cells() / 2),
+                                                 d.collector.cells.end());
+        expect_walk(first_sheet, 0, c.first, last);
+        expect_walk(second_sheet, 1, c.first, last);
+    }
+}
+
+TEST(CellDecoder, ASpanWithoutColumnsPassesTheSheetOverWithoutCells) {
+    Decoding d(numbered(2, kCells));
+    d.collector.span = sc5::ColumnSpan{1, 0};
+    EXPECT_EQ(sc5::read_workbook(d.inst, 10), 2);
+    EXPECT_TRUE(d.collector.cells.empty());
+    EXPECT_EQ(d.collector.ends.size(), 2u);
+}
+
+// A save point taken mid-sheet and returned to (after the sheet ended) gives the same positioned cells
+// again; to a decoder that expects a straight read, a return before the end is a fault, reported by the
+// read once the filter returned.
+TEST(CellDecoder, ReturningToASavePointPlacesTheCellsAgain) {
+    for (sc5::ReadOrder order : {sc5::ReadOrder::AnySavePoint, sc5::ReadOrder::Straight}) {
+        SCOPED_TRACE(order == sc5::ReadOrder::Straight ? "straight" : "any save point");
+        Decoding d(numbered(1, kCells), order);
+        d.collector.stop_every = 7;
+        d.inst.section();
+        d.inst.read();
+        ASSERT_EQ(d.collector.cells.size(), 7u);
+        d.inst.tell();
+        const Sc5Save point = d.inst.save();
+        d.inst.read();
+        ASSERT_EQ(d.decoder.end_break(), 0);
+        if (order == sc5::ReadOrder::Straight) {
+            d.inst.restore(point);
+            ASSERT_EQ(d.inst.seek(), 0);
+            EXPECT_THROW(d.inst.read(), std::runtime_error);
+            continue;
+        }
+        while (d.decoder.end_break() == 0) d.inst.read();
+        const std::vector<PositionedCell> after(d.collector.cells.begin() + 7, d.collector.cells.end());
+
+        d.collector.cells.clear();
+        d.collector.stop_every = 0;
+        d.inst.restore(point);
+        ASSERT_EQ(d.inst.seek(), 0);
+        d.inst.read();
+        ASSERT_EQ(d.collector.cells.size(), after.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(d.collector.cells[i].row, after[i].row);
+            EXPECT_EQ(d.collector.cells[i].col, after[i].col);
+            EXPECT_EQ(d.collector.cells[i].kind, after[i].kind);
+            EXPECT_EQ(d.collector.cells[i].text, after[i].text);
+            EXPECT_EQ(value_of(d.collector.cells[i].data), value_of(after[i].data));
+        }
+    }
+}
+
+// Deliveries that would put cells in the wrong place, fed to the decoder as calls.
+TEST(CellDecoder, CellsWithoutAPlaceAreFaults) {
+    auto call = [](int routine, uint32_t arg = 0, uint32_t arg2 = 0) {
+        sc5::OutputCall c;
+        c.routine = routine;
+        c.arg = arg;
+        c.arg2 = arg2;
+        return c;
+    };
+    const sc5::OutputCall section = call(SC5_SO_SECTION_TYPE, 1);
+    sc5::OutputCall column = call(SC5_SO_COLUMN);
+    column.column.width = 9;
+    const sc5::OutputCall columns_end = call(SC5_SO_COLUMNS_END);
+    const sc5::OutputCall empty_range = call(SC5_SO_QUERY, 1, SC5_RANGE(1, 0));
+    const sc5::OutputCall full_range = call(SC5_SO_QUERY, 1, SC5_RANGE(0, 0xFFFF));
+    sc5::OutputCall number = call(SC5_SO_DATA_CELL);
+    number.data.cell_kind = SC5_CELL_NUMBER;
+    const sc5::OutputCall cell_break = call(SC5_SO_BREAK, SC5_BREAK_CELL);
+    const struct {
+        const char* name;
+        std::vector<sc5::OutputCall> calls;
+    } cases[] = {
+        {"cell before the description", {section, column, full_range, number, cell_break}},
+        {"cell after an empty range", {section, column, columns_end, empty_range, number, cell_break}},
+        {"cell before any read", {section, column, columns_end, number, cell_break}},
+    };
+    for (const auto& c : cases) {
+        Collector collector;
+        sc5::CellDecoder decoder(collector);
+        auto feed = [&] {
+            for (const sc5::OutputCall& each : c.calls) {
+                if (each.routine == SC5_SO_QUERY) decoder.on_query(each);
+                else decoder.on_call(each);
+            }
+        };
+        EXPECT_THROW(feed(), std::runtime_error) << c.name;
+        EXPECT_TRUE(collector.cells.empty()) << c.name;
+    }
+}
+
+// A sink's exception never unwinds through the filter: the read stops at the next cell break, throws
+// it once the filter returned, and the instance reads on afterwards.
+TEST(InstanceCalls, ASinksExceptionComesOutOfTheReadAfterTheFilterReturned) {
+    struct Throwing : sc5::Recorder {
+        bool armed = true;
+        int32_t on_call(const sc5::OutputCall& call) override {
+            if (armed && call.routine == SC5_SO_DATA_CELL) {
+                armed = false;
+                throw std::logic_error("sink fault");
+            }
+            return Recorder::on_call(call);
+        }
+    } sink;
+    sc5::MemoryFile file(numbered(1, kCells).build());
+    sc5::Instance inst(sc5::test::filter(), file.handle(), sink);
+    uint8_t info[SC5_FILE_INFO_SIZE] = {};
+    ASSERT_EQ(inst.open(info), 0);
+    inst.section();
+    const size_t described = sink.calls.size();
+    EXPECT_THROW(inst.read(), std::logic_error);
+    EXPECT_EQ(sink.calls.size(), described + 1) << "only the query came before the fault; nothing after it";
+    EXPECT_EQ(inst.end_breaks(), 0u);
+    inst.read();
+    EXPECT_GT(sc5::test::calls_of(sink, SC5_SO_DATA_CELL).size(), 0u) << "the instance did not read on";
+}
+
+}  // namespace
