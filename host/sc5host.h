@@ -220,7 +220,8 @@ private:
     std::vector<std::unique_ptr<MemoryFile>> opened_;
 };
 
-// A host file over a real file, read-only. Open request 1 opens the name as given (relative names
+// A host file over a real file, read-only, read with pread at the file's own offset through a 64 KiB
+// read-ahead buffer (the file is taken not to change while it is read). Open request 1 opens the name as given (relative names
 // against this file's folder); request 9 opens the bare name in this file's folder. It keeps the first
 // failure of the file system, since to the filter a failed read looks like the end of the file.
 class PosixFile : public HostFile {
@@ -243,9 +244,17 @@ protected:
     int32_t open(int32_t request, const std::string& name, BlockFile** result) override;
 
 private:
+    static constexpr uint32_t kReadAhead = 64 * 1024;
     PosixFile(int fd, std::string path);
     int32_t fail(int err);
+    bool buffered(uint64_t at) const;
+    int32_t fill(uint64_t at);
+    int32_t pread_all(uint8_t* out, uint32_t wanted, uint64_t at, uint32_t* got);
     int fd_ = -1;
+    uint64_t pos_ = 0;            // the offset of the next read
+    std::vector<uint8_t> buf_;    // read ahead from buf_start_: buf_len_ bytes of the file
+    uint64_t buf_start_ = 0;
+    uint32_t buf_len_ = 0;
     std::string path_;
     std::string failure_;
     std::vector<std::unique_ptr<PosixFile>> opened_;

@@ -1,0 +1,76 @@
+// test_posix_file.cpp - the POSIX host file's read-ahead: whatever the order of seeks and reads, every
+// read returns exactly the file's bytes at the offset, across buffer boundaries, for reads larger than
+// the buffer, at the end and past it.
+#include <gtest/gtest.h>
+
+#include <sc5host.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> pattern(size_t n) {
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+struct TempFile {
+    explicit TempFile(const std::vector<uint8_t>& bytes) {
+        char tmpl[] = "/tmp/sc5_pread_XXXXXX";
+        const int fd = mkstemp(tmpl);
+        EXPECT_GE(fd, 0);
+        ::close(fd);
+        path = tmpl;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+
+TEST(PosixFileReadAhead, EveryReadGivesTheBytesAtItsOffset) {
+    const std::vector<uint8_t> bytes = pattern(200000);
+    TempFile tmp(bytes);
+    std::string error;
+    auto file = sc5::PosixFile::open_path(tmp.path, &error);
+    ASSERT_TRUE(file) << error;
+    BlockFile* h = file->handle();
+    const struct {
+        int32_t mode;
+        int32_t offset;
+        uint32_t wanted;
+    } steps[] = {
+        {0, 0, 512},           {0, 512, 512},        {0, 65000, 1000},  // across the first buffer's end
+        {0, 100, 16},          {2, -300, 512},       // back into a buffer left, then the end's last bytes
+        {0, 1000, 70000},      {0, 131072, 65536},   // larger than the buffer, straight and aligned
+        {0, 199990, 512},      {0, 250000, 512},     // short at the end; nothing past it
+        {0, 65535, 2},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE("seek " + std::to_string(s.mode) + "," + std::to_string(s.offset) + " read " +
+                     std::to_string(s.wanted));
+        ASSERT_EQ(h->Seek(h, s.mode, s.offset), 0);
+        uint32_t at = 0;
+        ASSERT_EQ(h->Tell(h, &at), 0);
+        std::vector<uint8_t> buf(s.wanted);
+        uint32_t got = 0;
+        ASSERT_EQ(h->Read(h, buf.data(), s.wanted, &got), 0);
+        const size_t available = at < bytes.size() ? bytes.size() - at : 0;
+        ASSERT_EQ(got, std::min<size_t>(s.wanted, available));
+        EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + got, bytes.begin() + at));
+        uint32_t after = 0;
+        ASSERT_EQ(h->Tell(h, &after), 0);
+        EXPECT_EQ(after, at + got);
+    }
+    EXPECT_EQ(h->Seek(h, 0, -1), -1) << "a seek before the start";
+    EXPECT_EQ(h->Seek(h, 1, 0), -1) << "only modes 0 and 2";
+    EXPECT_TRUE(file->failure().empty());
+}
+
+}  // namespace
