@@ -93,6 +93,8 @@ public:
         inst_.restore(point);
         return inst_.seek() == 0;
     }
+    // VwStreamOpen again on the same instance and file, wherever the instance stands.
+    int32_t reopen() { return inst_.open(); }
     int16_t sheet() const { return inst_.save().sheet; }
 
 private:
@@ -333,6 +335,111 @@ TEST(ResumeProperty, ReturningToSavePointsGivesTheUninterruptedCallsFromThere) {
     });
     report("random save points", totals, std::chrono::steady_clock::now() - start);
     EXPECT_GT(totals.returns_to_other_sheets, 0u) << "no save point of another sheet was ever returned to";
+}
+
+// Reads on from where `s` stands to the end break after the last sheet, following the reference from
+// the timeline's position; an empty string when every call agreed and the reference ended there too.
+std::string read_to_end(Session& s, Timeline& timeline, bool need_section) {
+    for (size_t reads = 0; reads < 100000; ++reads) {
+        if (need_section && !timeline.follow(s.section())) return timeline.failure();
+        const auto calls = s.read();
+        if (!timeline.follow(calls)) return timeline.failure();
+        const bool ended = !calls.empty() && is_end_break(calls.back());
+        if (ended && calls.back().arg == SC5_BREAK_LAST_SHEET)
+            return timeline.at_end() ? std::string() : timeline.where() + ": the last sheet ended early";
+        need_section = ended;
+    }
+    return timeline.where() + ": the reading did not end";
+}
+
+// Reads `s` from its start until `cells` positions were delivered (stopping right after the last of
+// them) or the workbook ended.
+void read_cells(Session& s, uint64_t cells) {
+    uint64_t seen = 0;
+    s.on_break([&seen, cells] { return ++seen >= cells ? SC5_STOP : 0; });
+    bool need_section = true;
+    while (seen < cells) {
+        if (need_section) s.section();
+        const auto calls = s.read();
+        const bool ended = !calls.empty() && is_end_break(calls.back());
+        if (ended && calls.back().arg == SC5_BREAK_LAST_SHEET) break;
+        need_section = ended;
+    }
+    s.on_break([] { return 0; });
+}
+
+TEST(ResumeProperty, APointGoesOnAlikeOnAnotherInstanceAndOnAReopenedOne) {
+    // A save point is taken on one instance and returned to on three others of the same file: a fresh
+    // one, one that read the whole workbook and was then opened again, and one opened again while it
+    // stood somewhere after a random number of cells, often in a later sheet whose settings it had
+    // loaded. Each must go on exactly as the uninterrupted read; a reopened instance read from its start
+    // must give the whole reference.
+    const auto start = std::chrono::steady_clock::now();
+    Totals totals;
+    for_each_workbook(totals, [&totals](uint64_t seed, const Bytes& bytes, const Reference& reference) {
+        const std::vector<OutputCall>& ref = reference.calls;
+        const uint64_t positions = static_cast<uint64_t>(std::count_if(ref.begin(), ref.end(), [](const OutputCall& c) {
+            return c.routine == SC5_SO_BREAK && c.arg == SC5_BREAK_CELL;
+        }));
+        Choices choose(seed * 7 + 3);
+
+        // The points: taken at random moments of a reading that the host stops now and then.
+        Session taker(bytes, seed);
+        taker.on_break([&choose] { return choose.one_in(4) ? SC5_STOP : 0; });
+        Timeline timeline(ref, seed);
+        std::vector<SavePoint> points;
+        bool need_section = true;
+        for (size_t reads = 0; reads < ref.size() + 10 && points.size() < 6; ++reads) {
+            if (need_section) {
+                ASSERT_TRUE(timeline.follow(taker.section())) << timeline.failure();
+                if (choose.one_in(3)) points.push_back({taker.take_point(), timeline.pos(), false});
+            }
+            const auto calls = taker.read();
+            ASSERT_TRUE(timeline.follow(calls)) << timeline.failure();
+            const bool ended = !calls.empty() && is_end_break(calls.back());
+            if (ended && calls.back().arg == SC5_BREAK_LAST_SHEET) break;
+            need_section = ended;
+            if (choose.one_in(2)) points.push_back({taker.take_point(), timeline.pos(), need_section});
+        }
+        totals.points += points.size();
+
+        Session read_through(bytes, seed);
+        read_cells(read_through, UINT64_MAX);
+        ASSERT_EQ(read_through.reopen(), 0) << "seed " << seed;
+        Timeline again(ref, seed);
+        const std::string from_start = read_to_end(read_through, again, true);
+        ASSERT_TRUE(from_start.empty()) << "reopened after the whole workbook, read from its start: " << from_start;
+
+        for (const SavePoint& p : points) {
+            Session fresh(bytes, seed);
+            Session reopened(bytes, seed);
+            read_cells(reopened, UINT64_MAX);
+            Session moved(bytes, seed);
+            read_cells(moved, 1 + choose.below(positions + 1));
+            const int16_t moved_to = moved.sheet();
+            ASSERT_EQ(reopened.reopen(), 0);
+            ASSERT_EQ(moved.reopen(), 0);
+            const struct {
+                const char* what;
+                Session& s;
+            } receivers[] = {{"another instance", fresh},
+                             {"an instance reopened after the whole workbook", reopened},
+                             {"an instance reopened in sheet", moved}};
+            for (const auto& r : receivers) {
+                SCOPED_TRACE(std::string(r.what) + (&r.s == &moved ? " " + std::to_string(moved_to) : "") +
+                             ", point in sheet " + std::to_string(p.save.sheet));
+                ASSERT_TRUE(r.s.return_to(p.save)) << "VwStreamSeek failed";
+                Timeline t(ref, seed);
+                t.jump(p.pos);
+                const std::string fault = read_to_end(r.s, t, p.need_section);
+                ASSERT_TRUE(fault.empty()) << fault;
+                ++totals.returns;
+                totals.returns_to_other_sheets += p.save.sheet != 0;
+            }
+        }
+    });
+    report("points on other and reopened instances", totals, std::chrono::steady_clock::now() - start);
+    EXPECT_GT(totals.returns_to_other_sheets, 0u) << "no point beyond the first sheet was ever returned to";
 }
 
 // What is wrong with a data-cell record, or nothing: it sets only the fields of its kind, every other
