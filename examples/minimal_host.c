@@ -3,14 +3,17 @@
  *
  *   minimal_host FILTER.so WORKBOOK.cal
  *
- * It uses nothing but sc5filter.h, libc and dlopen: it loads the filter, hands it the workbook as a
- * host file over stdio, installs its output routines and prints every cell that holds something, one
- * line each, with its reference (A1, B2, ...). It answers the column-range query with every column and
- * never stops a read, so cells arrive row by row over all the columns the sheet describes, starting at
- * A1, and the position of each is counted from the cell breaks.
+ * It uses nothing but sc5filter.h, libc and dlopen, and follows the header's order of calls: it loads
+ * the filter, hands it the workbook as a host file over stdio, installs the output routines it needs
+ * and prints every cell that holds something, one line each, with its reference (A1, B2, ...).
  *
- * Exit codes: 0 shown, 1 usage or the filter could not be loaded, 2 the workbook could not be opened,
- * 3 not a worksheet.
+ * What it leaves out: it installs no column query (routine 32), so every read delivers every column the
+ * sheet describes, and it never stops a read, so each read runs to its sheet's end break and no save
+ * block is needed. Positions are counted as the header's walk says: each sheet starts at A1, and every
+ * break 4 moves one column on, or to column A of the next row after the last described column.
+ *
+ * Exit codes: 0 shown, 1 usage, the filter could not be loaded or memory ran out, 2 the workbook could
+ * not be opened or read (or cannot seek), 3 not a worksheet, 4 the output could not be written.
  */
 #include <sc5filter.h>
 
@@ -19,34 +22,37 @@
 #include <stdlib.h>
 #include <string.h>
 
-/* ---- the host file: a BlockFile over a stdio stream; the routine record comes first, so the
- *      BlockFile* the filter passes back leads to the whole object ---- */
+/* ---- the host file: a BlockFile over a stdio stream. The routine record comes first, so the
+ *      BlockFile* the filter passes back leads to the whole record, which also remembers a failure
+ *      that the filter would take for the end of the file ---- */
 
 typedef struct StdioFile {
     BlockFile rtns;
     FILE* fp;
+    int failed; /* a read failed */
 } StdioFile;
 
-static FILE* fp_of(BlockFile* file) { return ((StdioFile*)file)->fp; }
+static StdioFile* stdio_of(BlockFile* file) { return (StdioFile*)file; }
 
 static int32_t file_close(BlockFile* file) {
-    (void)file; /* the host closes its own file when it is done */
+    (void)file; /* main closes the file when the filter is done with it */
     return 0;
 }
 
 static int32_t file_read(BlockFile* file, void* buf, uint32_t wanted, uint32_t* got) {
-    size_t n = fread(buf, 1, wanted, fp_of(file));
-    *got = (uint32_t)n;
-    return ferror(fp_of(file)) ? -1 : 0;
+    StdioFile* f = stdio_of(file);
+    *got = (uint32_t)fread(buf, 1, wanted, f->fp);
+    if (!ferror(f->fp)) return 0;
+    f->failed = 1;
+    return -1;
 }
 
 static int32_t file_seek(BlockFile* file, int32_t mode, int32_t offset) {
-    int whence = mode == SC5_SEEK_FROM_END ? SEEK_END : SEEK_SET;
-    return fseek(fp_of(file), offset, whence) == 0 ? 0 : -1;
+    return fseek(stdio_of(file)->fp, offset, mode == SC5_SEEK_FROM_END ? SEEK_END : SEEK_SET) == 0 ? 0 : -1;
 }
 
 static int32_t file_tell(BlockFile* file, uint32_t* pos) {
-    long here = ftell(fp_of(file));
+    long here = ftell(stdio_of(file)->fp);
     if (here < 0) return -1;
     *pos = (uint32_t)here;
     return 0;
@@ -57,12 +63,15 @@ static int32_t file_open(BlockFile** result, int32_t request, void* arg, int32_t
     return -1; /* a worksheet is one file */
 }
 
+/* The filter repositions its file for every refill, so a pipe would give wrong cells: refuse it. */
+static int is_seekable(FILE* fp) { return fseek(fp, 0, SEEK_END) == 0 && fseek(fp, 0, SEEK_SET) == 0; }
+
 /* ---- the viewer: what the output routines know between calls ---- */
 
 typedef struct Viewer {
     unsigned columns;        /* columns the current sheet describes */
     char names[256][4];      /* their names */
-    unsigned row, col;       /* position of the next cell */
+    unsigned row, col;       /* position of the next delivery */
     int sheet;               /* from 1 */
     int end_break;           /* 0 while a sheet runs, then 3 or 2 */
     char text[256];          /* a text cell being assembled from its pieces */
@@ -146,12 +155,6 @@ static int32_t on_more_text(uint16_t count, const char* text, uint16_t more, SoW
     return 0;
 }
 
-static int32_t on_columns_begin(SoWord user1, SoWord user2) {
-    (void)user2;
-    viewer_of(user1)->columns = 0;
-    return 0;
-}
-
 static int32_t on_column(const ColumnDesc* column, SoWord user1, SoWord user2) {
     Viewer* v = viewer_of(user1);
     (void)user2;
@@ -163,64 +166,68 @@ static int32_t on_column(const ColumnDesc* column, SoWord user1, SoWord user2) {
     return 0;
 }
 
-static int32_t on_query(uint16_t request, uint32_t* range, SoWord user1, SoWord user2) {
-    (void)user1, (void)user2;
-    if (request == 1) *range = SC5_RANGE(0, 0xFFFF); /* every column */
-    return 0;
-}
-
 /* ---- loading the filter ---- */
 
 typedef struct Entries {
-    int32_t (*stream_open)(CharStream*, uint16_t, SoWord, void*, Sc5Proc*);
-    int32_t (*stream_section)(CharStream*, Sc5Proc*);
-    int32_t (*stream_read)(CharStream*, Sc5Proc*);
-    void (*local_up)(BlockFile*, CharStream**, Sc5Proc*);
-    void (*local_down)(CharStream*, BlockFile**, Sc5Proc*);
-    Sc5Proc* (*alloc_proc)(void);
-    void (*free_proc)(Sc5Proc*);
-    void (*set_user)(SoWord, SoWord, Sc5Proc*);
-    void (*set_so_rtn)(int16_t, SoRoutine, Sc5Proc*);
+    void* lib;
+    VwStreamOpenFn stream_open;
+    VwStreamSectionFn stream_section;
+    VwStreamReadFn stream_read;
+    VwLocalUpFn local_up;
+    VwLocalDownFn local_down;
+    VwAllocProcFn alloc_proc;
+    VwFreeProcFn free_proc;
+    VwSetUserFn set_user;
+    VwSetSoRtnFn set_so_rtn;
 } Entries;
 
-/* The entry table is the filter's one name a host must look up; everything else comes from it. */
+/* The entry table is the filter's one name a host must look up; everything else comes from it, each
+ * slot cast back to its own type. */
 static int load_entries(const char* path, Entries* e) {
-    void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    void* sym = lib ? dlsym(lib, "VwGetRtns") : NULL;
-    void (*get_rtns)(SoRoutine*, uint16_t);
+    void* sym;
+    VwGetRtnsFn get_rtns;
     SoRoutine table[SC5_SLOT_COUNT] = {0};
+    e->lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    sym = e->lib ? dlsym(e->lib, "VwGetRtns") : NULL;
     if (!sym) {
         fprintf(stderr, "minimal_host: cannot load %s: %s\n", path, dlerror());
+        if (e->lib) dlclose(e->lib);
         return -1;
     }
     memcpy(&get_rtns, &sym, sizeof get_rtns); /* dlsym hands a function out as an object pointer */
     get_rtns(table, SC5_LEVEL_DO_SPECIAL);
-    e->stream_open = (int32_t(*)(CharStream*, uint16_t, SoWord, void*, Sc5Proc*))table[SC5_SLOT_STREAM_OPEN];
-    e->stream_section = (int32_t(*)(CharStream*, Sc5Proc*))table[SC5_SLOT_STREAM_SECTION];
-    e->stream_read = (int32_t(*)(CharStream*, Sc5Proc*))table[SC5_SLOT_STREAM_READ];
-    e->local_up = (void (*)(BlockFile*, CharStream**, Sc5Proc*))table[SC5_SLOT_LOCAL_UP];
-    e->local_down = (void (*)(CharStream*, BlockFile**, Sc5Proc*))table[SC5_SLOT_LOCAL_DOWN];
-    e->alloc_proc = (Sc5Proc * (*)(void)) table[SC5_SLOT_ALLOC_PROC];
-    e->free_proc = (void (*)(Sc5Proc*))table[SC5_SLOT_FREE_PROC];
-    e->set_user = (void (*)(SoWord, SoWord, Sc5Proc*))table[SC5_SLOT_SET_USER];
-    e->set_so_rtn = (void (*)(int16_t, SoRoutine, Sc5Proc*))table[SC5_SLOT_SET_SO_RTN];
+    e->stream_open = (VwStreamOpenFn)table[SC5_SLOT_STREAM_OPEN];
+    e->stream_section = (VwStreamSectionFn)table[SC5_SLOT_STREAM_SECTION];
+    e->stream_read = (VwStreamReadFn)table[SC5_SLOT_STREAM_READ];
+    e->local_up = (VwLocalUpFn)table[SC5_SLOT_LOCAL_UP];
+    e->local_down = (VwLocalDownFn)table[SC5_SLOT_LOCAL_DOWN];
+    e->alloc_proc = (VwAllocProcFn)table[SC5_SLOT_ALLOC_PROC];
+    e->free_proc = (VwFreeProcFn)table[SC5_SLOT_FREE_PROC];
+    e->set_user = (VwSetUserFn)table[SC5_SLOT_SET_USER];
+    e->set_so_rtn = (VwSetSoRtnFn)table[SC5_SLOT_SET_SO_RTN];
     return 0;
 }
 
+/* The five routines this host needs, each held in a variable of its number's type first, so that a
+ * routine of another type does not compile; the others stay SODummy. */
 static void install_routines(const Entries* e, Sc5Proc* proc, Viewer* v) {
-    e->set_so_rtn(SC5_SO_BREAK, (SoRoutine)on_break, proc);
-    e->set_so_rtn(SC5_SO_DATA_CELL, (SoRoutine)on_data_cell, proc);
-    e->set_so_rtn(SC5_SO_TEXT_CELL, (SoRoutine)on_text_cell, proc);
-    e->set_so_rtn(SC5_SO_MORE_TEXT, (SoRoutine)on_more_text, proc);
-    e->set_so_rtn(SC5_SO_COLUMNS_BEGIN, (SoRoutine)on_columns_begin, proc);
-    e->set_so_rtn(SC5_SO_COLUMN, (SoRoutine)on_column, proc);
-    e->set_so_rtn(SC5_SO_QUERY, (SoRoutine)on_query, proc);
+    const SoRtnBreak brk = on_break;
+    const SoRtnDataCell data_cell = on_data_cell;
+    const SoRtnTextCell text_cell = on_text_cell;
+    const SoRtnMoreText more_text = on_more_text;
+    const SoRtnColumn column = on_column;
+    e->set_so_rtn(SC5_SO_BREAK, (SoRoutine)brk, proc);
+    e->set_so_rtn(SC5_SO_DATA_CELL, (SoRoutine)data_cell, proc);
+    e->set_so_rtn(SC5_SO_TEXT_CELL, (SoRoutine)text_cell, proc);
+    e->set_so_rtn(SC5_SO_MORE_TEXT, (SoRoutine)more_text, proc);
+    e->set_so_rtn(SC5_SO_COLUMN, (SoRoutine)column, proc);
     e->set_user((SoWord)v, 0, proc);
 }
 
 /* Describes and reads each sheet until the break after the last one. */
 static void show_workbook(const Entries* e, CharStream* stream, Sc5Proc* proc, Viewer* v) {
     for (v->sheet = 1;; ++v->sheet) {
+        v->columns = 0;
         e->stream_section(stream, proc);
         printf("sheet %d, %u columns\n", v->sheet, v->columns);
         v->row = v->col = 0;
@@ -230,16 +237,46 @@ static void show_workbook(const Entries* e, CharStream* stream, Sc5Proc* proc, V
     }
 }
 
-int main(int argc, char** argv) {
-    Entries e;
-    StdioFile file = {{file_close, file_read, NULL, file_seek, file_tell, NULL, file_open}, NULL};
-    Viewer* v = calloc(1, sizeof *v);
+/* Binds a new instance to the file and shows the workbook; the exit code. A failed read looks to the
+ * filter like the end of the file, so the host file's own record of it decides first. */
+static int run(const Entries* e, StdioFile* file, Viewer* v, const char* name) {
     CharStream* stream = NULL;
     BlockFile* handed_back = NULL;
-    Sc5Proc* proc;
-    int status = 0;
+    int opened;
+    Sc5Proc* proc = e->alloc_proc();
+    if (!proc) {
+        fprintf(stderr, "minimal_host: out of memory\n");
+        return 1;
+    }
+    e->local_up(&file->rtns, &stream, proc);
+    if (!stream) {
+        fprintf(stderr, "minimal_host: out of memory\n");
+        e->free_proc(proc);
+        return 1;
+    }
+    install_routines(e, proc, v);
+    opened = e->stream_open(stream, SC5_FORMAT_ID, 0, NULL, proc) == 0;
+    if (opened) show_workbook(e, stream, proc, v);
+    e->local_down(stream, &handed_back, proc);
+    e->free_proc(proc);
+    if (file->failed) {
+        fprintf(stderr, "minimal_host: %s: read error\n", name);
+        return 2;
+    }
+    if (!opened) {
+        fprintf(stderr, "minimal_host: %s: not a SuperCalc 5 worksheet\n", name);
+        return 3;
+    }
+    return 0;
+}
 
-    if (argc != 3 || !v) {
+int main(int argc, char** argv) {
+    Entries e;
+    StdioFile file = {{file_close, file_read, NULL, file_seek, file_tell, NULL, file_open}, NULL, 0};
+    Viewer* v;
+    int status;
+
+    if (argc != 3) {
         fprintf(stderr, "usage: minimal_host FILTER.so WORKBOOK.cal\n");
         return 1;
     }
@@ -247,24 +284,25 @@ int main(int argc, char** argv) {
     file.fp = fopen(argv[2], "rb");
     if (!file.fp) {
         perror(argv[2]);
+        dlclose(e.lib);
         return 2;
     }
-    proc = e.alloc_proc();
-    e.local_up(&file.rtns, &stream, proc);
-    if (!proc || !stream) {
-        fprintf(stderr, "minimal_host: the filter has no memory\n");
-        return 1;
-    }
-    install_routines(&e, proc, v);
-    if (e.stream_open(stream, 0x0582, 0, NULL, proc) == 0) {
-        show_workbook(&e, stream, proc, v);
+    v = calloc(1, sizeof *v);
+    if (!v) {
+        fprintf(stderr, "minimal_host: out of memory\n");
+        status = 1;
+    } else if (!is_seekable(file.fp)) {
+        fprintf(stderr, "minimal_host: %s: cannot seek (read a pipe into a file first)\n", argv[2]);
+        status = 2;
     } else {
-        fprintf(stderr, "minimal_host: %s: not a SuperCalc 5 worksheet\n", argv[2]);
-        status = 3;
+        status = run(&e, &file, v, argv[2]);
     }
-    e.local_down(stream, &handed_back, proc);
-    e.free_proc(proc);
-    fclose(file.fp);
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "minimal_host: cannot write the output\n");
+        if (status == 0) status = 4;
+    }
     free(v);
+    fclose(file.fp);
+    dlclose(e.lib);
     return status;
 }
