@@ -10,7 +10,9 @@
  * every cell of a sheet through output routines that the host installs by number. It keeps every piece of
  * per-file state in an instance record that the host allocates through it, so instances are independent:
  * distinct instances may be used from distinct threads at once; one instance serves one call at a time.
- * The filter has no global mutable state. Never call the filter from inside an output routine.
+ * The filter has no global mutable state. From inside an output routine a host may call VwGetData (in
+ * the column query the save block names where the read starts); it calls no other entry point of that
+ * instance there.
  *
  * ORDER OF CALLS
  *
