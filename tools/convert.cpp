@@ -31,6 +31,7 @@ std::unique_ptr<SheetWriter> make_writer(const Options& o, const std::string& in
                                files);
     case Format::Json: return make_json_writer(stream_for(target, files), display_name(input));
     case Format::Xlsx: return make_xlsx_writer(files.create_named(target.path));
+    case Format::Ods: return make_ods_writer(files.create_named(target.path));
     case Format::Trace: return make_null_writer();
     }
     return make_null_writer();

@@ -34,8 +34,9 @@ Format parse_format(std::string_view s) {
     if (s == "csv") return Format::Csv;
     if (s == "json") return Format::Json;
     if (s == "xlsx") return Format::Xlsx;
+    if (s == "ods") return Format::Ods;
     if (s == "trace") return Format::Trace;
-    throw UsageError("unknown format '" + std::string(s) + "' (text, csv, json, xlsx or trace)");
+    throw UsageError("unknown format '" + std::string(s) + "' (text, csv, json, xlsx, ods or trace)");
 }
 
 uint64_t parse_count(std::string_view s, const char* what, uint64_t min, uint64_t max) {
@@ -97,6 +98,7 @@ const char* format_name(Format f) {
     case Format::Csv: return "csv";
     case Format::Json: return "json";
     case Format::Xlsx: return "xlsx";
+    case Format::Ods: return "ods";
     case Format::Trace: return "trace";
     }
     return "?";
@@ -108,6 +110,7 @@ const char* format_extension(Format f) {
     case Format::Csv: return ".csv";
     case Format::Json: return ".json";
     case Format::Xlsx: return ".xlsx";
+    case Format::Ods: return ".ods";
     case Format::Trace: return ".trace";
     }
     return "";
@@ -123,6 +126,7 @@ Options:
                     csv: RFC 4180, one file per sheet (OUT/<name>.sheet<N>.csv), or one stream with --sheet
                     json: every cell with kind, value (and its raw bytes), display description, alignment
                     xlsx: one worksheet per sheet, with column widths and number formats (needs -o)
+                    ods: the same as an OpenDocument spreadsheet (needs -o)
                     trace: every output call of the filter, in order, one line each
   --sheet N         only sheet N (from 1)
   --columns A:F     only these columns: the range the viewer answers to the filter's column query

@@ -10,7 +10,7 @@
 
 namespace sc5view {
 
-enum class Format { Text, Csv, Json, Xlsx, Trace };
+enum class Format { Text, Csv, Json, Xlsx, Ods, Trace };
 
 struct Options {
     Format format = Format::Text;

@@ -66,7 +66,8 @@ Plan plan_outputs(const Options& o) {
     if (!o.output && !o.info) {
         if (per_sheet)
             throw UsageError("--format csv writes one file per sheet: name a folder with -o, or pick one sheet with --sheet");
-        if (o.format == Format::Xlsx) throw UsageError("--format xlsx writes a file: name it with -o");
+        if (o.format == Format::Xlsx || o.format == Format::Ods)
+            throw UsageError(std::string("--format ") + format_name(o.format) + " writes a file: name it with -o");
     }
     if (!o.output) {
         plan.targets.assign(o.inputs.size(), Target{});

@@ -24,6 +24,8 @@ std::unique_ptr<SheetWriter> make_csv_writer(FILE* single, const Target& target,
 std::unique_ptr<SheetWriter> make_json_writer(FILE* out, std::string file_name);
 // One worksheet per sheet into the file at `path`, written in constant-memory mode.
 std::unique_ptr<SheetWriter> make_xlsx_writer(const std::string& path);
+// One table per sheet into the OpenDocument spreadsheet at `path`, written in constant memory.
+std::unique_ptr<SheetWriter> make_ods_writer(const std::string& path);
 // Each sheet's columns and widths.
 std::unique_ptr<SheetWriter> make_info_writer(FILE* out, std::string title);
 // Takes what it is given and writes nothing: the trace needs the assembler's answers only.
@@ -34,5 +36,7 @@ std::unique_ptr<sc5::OutputSink> make_trace_sink(FILE* out, sc5::OutputSink& inn
 
 // Whether this build can write xlsx.
 bool xlsx_available();
+// Whether this build can write ods.
+bool ods_available();
 
 }  // namespace sc5view

@@ -64,3 +64,24 @@ if(XLSXWRITER_FOUND)
     message(STATUS "sc5view: /usr/bin/python3 has no openpyxl, sc5view.xlsx is left out")
   endif()
 endif()
+
+# sc5view.libreoffice: every example and a probe workbook of rounding ties, dates with times, large and
+# small numbers and errors, written as xlsx and ods and opened in LibreOffice Calc (headless), which
+# must show and hold what sc5view shows and holds. Registered where LibreOffice and its Python bridge
+# are installed (scripts/packages/test.txt lists both).
+add_executable(sc5_make_probe_workbook ${CMAKE_CURRENT_SOURCE_DIR}/tests/make_probe_workbook.cpp)
+target_link_libraries(sc5_make_probe_workbook PRIVATE sc5_builder sc5_warnings)
+find_program(SOFFICE soffice)
+if(SOFFICE AND XLSXWRITER_FOUND AND ODS_FOUND)
+  execute_process(COMMAND /usr/bin/python3 -c "import uno" RESULT_VARIABLE no_uno OUTPUT_QUIET ERROR_QUIET)
+  if(no_uno EQUAL 0)
+    add_test(NAME sc5view.libreoffice
+      COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_libreoffice.py $<TARGET_FILE:sc5view>
+              $<TARGET_FILE:sc5_make_probe_workbook> ${examples} ${scratch}/libreoffice)
+    set_tests_properties(sc5view.libreoffice PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
+  else()
+    message(STATUS "sc5view: /usr/bin/python3 cannot import uno, sc5view.libreoffice is left out")
+  endif()
+else()
+  message(STATUS "sc5view: no LibreOffice (soffice) or no xlsx/ods output, sc5view.libreoffice is left out")
+endif()

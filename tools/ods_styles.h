@@ -1,0 +1,44 @@
+// ods_styles.h - the automatic styles of an OpenDocument spreadsheet: column widths, data styles
+// (number formats) and cell styles, named as the cells need them and written once the sheets are done.
+//
+// The number formats give the display the xlsx writer gives: the same decimals, separators, currency
+// sign, parentheses for negatives, percent, exponent, date and time layouts.
+#pragma once
+
+#include "number_format.h"
+
+#include <libxml/xmlwriter.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace sc5view {
+
+// How a cell's value is stored, which decides the office:value-type it gets.
+enum class OdsValueKind { Float, Percentage, Date };
+
+class OdsStyles {
+public:
+    // The name of the column style of a width given in characters.
+    std::string column(uint32_t width);
+    // The name of the cell style for a number format (`format` null: a text or an error) and an
+    // alignment code.
+    std::string cell(const NumberFormat* format, uint16_t alignment);
+
+    // office:automatic-styles with every style named so far. Returns false when a write failed.
+    bool write(xmlTextWriterPtr w) const;
+
+private:
+    std::string data_style(const NumberFormat& f);
+
+    std::map<uint32_t, std::string> columns_;                         // width -> co<width>
+    std::map<std::string, std::pair<std::string, NumberFormat>> data_;  // key -> (N<k>, format)
+    std::map<std::pair<std::string, uint16_t>, std::string> cells_;   // (data style, alignment) -> ce<k>
+};
+
+// The value kind a number of this format is written as.
+OdsValueKind ods_value_kind(const NumberFormat& f);
+
+}  // namespace sc5view

@@ -1,0 +1,434 @@
+// ods_writer.cpp - an OpenDocument spreadsheet: one table per sheet (Sheet1, Sheet2, ...) with the
+// column widths of the description, number formats that show what the xlsx output shows, dates and
+// times as date values, errors as the error value #N/A.
+//
+// Constant memory: the styles a spreadsheet's content lists before its tables are known only once
+// every cell has been seen, so the tables go to a scratch file as they come (libxml2's text writer
+// does all the escaping), and at the end content.xml is written as the styles followed by those
+// tables copied over in blocks. libzip packs the parts (the mimetype first and stored, as the format
+// requires) into the file it is given, which the caller renames over the target only on success.
+#include "writers.h"
+
+#ifdef SC5VIEW_WITH_ODS
+
+#include "exit_status.h"
+#include "number_text.h"
+#include "ods_styles.h"
+#include "ods_xml.h"
+#include "text_codec.h"
+
+#include <libxml/xmlwriter.h>
+#include <zip.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+namespace sc5view {
+
+namespace {
+
+constexpr char kMimeType[] = "application/vnd.oasis.opendocument.spreadsheet";
+constexpr size_t kCopyBlock = 1 << 16;
+
+const char* const kNamespaces[][2] = {
+    {"xmlns:office", "urn:oasis:names:tc:opendocument:xmlns:office:1.0"},
+    {"xmlns:style", "urn:oasis:names:tc:opendocument:xmlns:style:1.0"},
+    {"xmlns:text", "urn:oasis:names:tc:opendocument:xmlns:text:1.0"},
+    {"xmlns:table", "urn:oasis:names:tc:opendocument:xmlns:table:1.0"},
+    {"xmlns:number", "urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"},
+    {"xmlns:fo", "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"},
+    {"xmlns:meta", "urn:oasis:names:tc:opendocument:xmlns:meta:1.0"},
+    {"xmlns:of", "urn:oasis:names:tc:opendocument:xmlns:of:1.2"},
+    {"xmlns:calcext", "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0"},
+};
+
+// The pictures code page 437 shows for the bytes 1 to 31, which an XML document cannot hold as
+// control characters: a text keeps one character for each byte.
+const char* const kControlPictures[32] = {
+    "\u2400", "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
+    "\u25D8", "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C",
+    "\u25BA", "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
+    "\u2191", "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
+};
+
+[[noreturn]] void fail(const std::string& what) { throw ConvertError(Exit::Output, "ods: " + what); }
+
+// An unnamed file in `dir` (so it shares the output's file system and goes away with the process).
+FILE* scratch_file(const std::filesystem::path& dir) {
+    std::string pattern = (dir / ".sc5view-ods.XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) fail(std::string("cannot create a scratch file: ") + std::strerror(errno));
+    ::unlink(pattern.c_str());
+    FILE* f = ::fdopen(fd, "w+b");
+    if (!f) {
+        ::close(fd);
+        fail(std::string("cannot create a scratch file: ") + std::strerror(errno));
+    }
+    return f;
+}
+
+xmlTextWriterPtr xml_writer_on(FILE* f) {
+    xmlOutputBufferPtr out = xmlOutputBufferCreateFile(f, nullptr);
+    xmlTextWriterPtr w = out ? xmlNewTextWriter(out) : nullptr;
+    if (!w) {
+        if (out) xmlOutputBufferClose(out);
+        fail("cannot start the xml writer");
+    }
+    return w;
+}
+
+std::string double_text(double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string two(unsigned v) { return {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)}; }
+
+// The time of day of a fraction of a day, to the microsecond: HH:MM:SS with a decimal fraction when
+// the seconds are not whole. `carry` is set when it rounds up to the next day.
+std::string clock_text(double fraction, bool* carry) {
+    long long micro = std::llround(fraction * 86400e6);
+    *carry = micro >= 86400LL * 1000000;
+    if (*carry) micro -= 86400LL * 1000000;
+    const long long s = micro / 1000000;
+    std::string out = two(static_cast<unsigned>(s / 3600)) + ':' + two(static_cast<unsigned>(s / 60 % 60)) + ':' +
+                      two(static_cast<unsigned>(s % 60));
+    if (long long part = micro % 1000000) {
+        std::string digits = std::to_string(part + 1000000).substr(1);
+        digits.erase(digits.find_last_not_of('0') + 1);
+        out += '.' + digits;
+    }
+    return out;
+}
+
+std::string iso_date(const CivilDate& d) {
+    std::string year = std::to_string(d.year);
+    if (year.size() < 4) year.insert(0, 4 - year.size(), '0');
+    return year + '-' + two(d.month) + '-' + two(d.day);
+}
+
+class OdsWriter : public SheetWriter {
+public:
+    explicit OdsWriter(const std::string& path) : path_(path) {
+        int err = 0;
+        zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        if (!zip_) {
+            zip_error_t e;
+            zip_error_init_with_code(&e, err);
+            const std::string reason = zip_error_strerror(&e);
+            zip_error_fini(&e);
+            fail("cannot start " + path + ": " + reason);
+        }
+        body_file_ = scratch_file(scratch_dir());
+        body_ = xml_writer_on(body_file_);
+    }
+
+    ~OdsWriter() override {
+        // Anything left here did not finish: nothing is written to the target.
+        if (body_) xmlFreeTextWriter(body_);
+        if (body_file_) std::fclose(body_file_);
+        if (content_file_) std::fclose(content_file_);
+        if (zip_) zip_discard(zip_);
+    }
+
+    void begin_sheet(const SheetLayout& layout) override {
+        layout_ = layout;
+        next_row_ = 0;
+        XmlOut x(body_);
+        x.start("table:table").attr("table:name", "Sheet" + std::to_string(layout.index + 1));
+        if (layout.first > 0 || !layout.has_columns()) {
+            x.start("table:table-column");
+            if (layout.has_columns() && layout.first > 1)
+                x.attr("table:number-columns-repeated", std::to_string(layout.first));
+            x.end();
+        }
+        for (unsigned c = layout.first; layout.has_columns() && c <= layout.last; ++c)
+            x.start("table:table-column").attr("table:style-name", styles_.column(layout.columns[c].width)).end();
+        check(x);
+    }
+
+    void row(int row, std::span<const Cell> cells) override {
+        XmlOut x(body_);
+        if (row > next_row_) empty_rows(x, row - next_row_);
+        next_row_ = row + 1;
+        x.start("table:table-row");
+        unsigned pending_empty = layout_.first;  // empty cells not yet written
+        bool wrote_cell = false;
+        for (const Cell& cell : cells) {
+            if (cell.kind == CellKind::Empty || (cell.kind == CellKind::Text && cell.text.empty())) {
+                ++pending_empty;
+                continue;
+            }
+            if (pending_empty) empty_cells(x, pending_empty);
+            pending_empty = 0;
+            write_cell(x, cell);
+            wrote_cell = true;
+        }
+        if (!wrote_cell) x.start("table:table-cell").end();
+        x.end();
+        check(x);
+    }
+
+    void end_sheet() override {
+        XmlOut x(body_);
+        if (next_row_ == 0) empty_rows(x, 1);  // a table holds at least one row
+        x.end();
+        check(x);
+    }
+
+    void finish() override {
+        finish_body();
+        write_content();
+        pack();
+    }
+
+private:
+    std::filesystem::path scratch_dir() const {
+        std::filesystem::path dir = std::filesystem::path(path_).parent_path();
+        return dir.empty() ? "." : dir;
+    }
+
+    void check(const XmlOut& x) const {
+        if (!x.ok()) fail(std::string("a write failed: ") + std::strerror(errno ? errno : EIO));
+    }
+
+    static void empty_cells(XmlOut& x, unsigned count) {
+        x.start("table:table-cell");
+        if (count > 1) x.attr("table:number-columns-repeated", std::to_string(count));
+        x.end();
+    }
+
+    static void empty_rows(XmlOut& x, int count) {
+        x.start("table:table-row");
+        if (count > 1) x.attr("table:number-rows-repeated", std::to_string(count));
+        x.start("table:table-cell").end().end();
+    }
+
+    void write_cell(XmlOut& x, const Cell& cell) {
+        x.start("table:table-cell");
+        switch (cell.kind) {
+        case CellKind::Text:
+            x.attr("table:style-name", styles_.cell(nullptr, cell.alignment));
+            x.attr("office:value-type", "string").attr("calcext:value-type", "string");
+            paragraph(x, codec_.to_utf8(cell.text));
+            break;
+        case CellKind::Number:
+            if (std::isfinite(cell.value())) {
+                number_cell(x, cell);
+                break;
+            }
+            [[fallthrough]];  // a number no spreadsheet can hold is shown as what it is: not a value
+        case CellKind::Error:
+            // The error value as spreadsheet programs read and keep it: the formula NA() with the
+            // error as its cached result, so a reader that does not recalculate still sees #N/A.
+            x.attr("table:style-name", styles_.cell(nullptr, cell.alignment));
+            x.attr("table:formula", "of:=NA()").attr("office:value-type", "string");
+            x.attr("office:string-value", "").attr("calcext:value-type", "error");
+            x.element("text:p", "#N/A");
+            break;
+        case CellKind::Empty: break;
+        }
+        x.end();
+    }
+
+    void number_cell(XmlOut& x, const Cell& cell) {
+        const NumberFormat f = read_number_format(cell.data);
+        const double value = cell.value();
+        if (ods_value_kind(f) == OdsValueKind::Date && date_cell(x, cell, f, value)) return;
+        // A date no date value can hold (29 February 1900 of the 1900 numbering, a year outside 1 to
+        // 9999) keeps its day number, shown as a number.
+        const bool as_date = ods_value_kind(f) == OdsValueKind::Date;
+        x.attr("table:style-name", styles_.cell(as_date ? nullptr : &f, cell.alignment));
+        const bool percent = ods_value_kind(f) == OdsValueKind::Percentage;
+        x.attr("office:value-type", percent ? "percentage" : "float").attr("office:value", double_text(value));
+        x.attr("calcext:value-type", percent ? "percentage" : "float");
+        x.element("text:p", as_date ? number_text(value, NumberFormat{}, layout_.date_base)
+                                    : number_text(value, f, layout_.date_base));
+    }
+
+    // A date or time cell as a date value (a time of day alone as a time value); false when the
+    // value lands on no calendar day that an ISO date can name.
+    bool date_cell(XmlOut& x, const Cell& cell, const NumberFormat& f, double value) {
+        const std::string shown = number_text(value, f, layout_.date_base);
+        const double day = std::floor(value);
+        bool carry = false;
+        const std::string clock = clock_text(value - day, &carry);
+        if (f.style == NumberStyle::Time && value >= 0 && value < 1 && !carry) {
+            x.attr("table:style-name", styles_.cell(&f, cell.alignment));
+            x.attr("office:value-type", "time").attr("office:time-value", duration_text(clock));
+            x.attr("calcext:value-type", "time").element("text:p", shown);
+            return true;
+        }
+        // The 1900 numbering's 29 February 1900 is the one 29 February of a year that has none.
+        const std::optional<CivilDate> date = date_of(carry ? day + 1 : day, layout_.date_base);
+        if (!date || (date->month == 2 && date->day == 29 && !real_leap_day(date->year))) return false;
+        x.attr("table:style-name", styles_.cell(&f, cell.alignment));
+        std::string iso = iso_date(*date);
+        if (clock != "00:00:00") iso += 'T' + clock;
+        x.attr("office:value-type", "date").attr("office:date-value", iso);
+        x.attr("calcext:value-type", "date").element("text:p", shown);
+        return true;
+    }
+
+    static bool real_leap_day(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+    // HH:MM:SS[.f] as an xsd:duration: PTHHhMMmSS[.f]S.
+    static std::string duration_text(const std::string& clock) {
+        return "PT" + clock.substr(0, 2) + "H" + clock.substr(3, 2) + "M" + clock.substr(6) + "S";
+    }
+
+    // A text as one paragraph: runs of spaces as text:s (a paragraph folds plain ones), tabs and line
+    // breaks as their elements, other control characters as the pictures the code page shows for them.
+    static void paragraph(XmlOut& x, const std::string& text) {
+        x.start("text:p");
+        std::string run;
+        size_t i = 0;
+        while (i < text.size()) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c == ' ' && (i == 0 || text[i - 1] == ' ' || i + 1 == text.size() || text[i + 1] == ' ')) {
+                size_t n = 0;
+                while (i < text.size() && text[i] == ' ') ++n, ++i;
+                // One space between words stays plain; a leading, trailing or repeated run is counted.
+                x.text(run);
+                run.clear();
+                x.start("text:s");
+                if (n > 1) x.attr("text:c", std::to_string(n));
+                x.end();
+                continue;
+            }
+            if (c == '\t' || c == '\n') {
+                x.text(run);
+                run.clear();
+                x.start(c == '\t' ? "text:tab" : "text:line-break").end();
+            } else if (c < 0x20) {
+                run += kControlPictures[c];
+            } else {
+                run += static_cast<char>(c);
+            }
+            ++i;
+        }
+        x.text(run);
+        x.end();
+    }
+
+    void finish_body() {
+        const int flushed = xmlTextWriterFlush(body_);
+        xmlFreeTextWriter(std::exchange(body_, nullptr));
+        if (flushed < 0 || std::fflush(body_file_) != 0 || std::ferror(body_file_))
+            fail(std::string("a write failed: ") + std::strerror(errno ? errno : EIO));
+    }
+
+    // content.xml: the styles, then the tables of the scratch file.
+    void write_content() {
+        content_file_ = scratch_file(scratch_dir());
+        xmlTextWriterPtr w = xml_writer_on(content_file_);
+        XmlOut x(w);
+        x.begin_document().start("office:document-content");
+        for (const auto& ns : kNamespaces) x.attr(ns[0], ns[1]);
+        x.attr("office:version", "1.3");
+        if (x.ok()) x.mark(styles_.write(w));
+        x.start("office:body").start("office:spreadsheet");
+        std::rewind(body_file_);
+        char block[kCopyBlock];
+        size_t n = 0;
+        while (x.ok() && (n = std::fread(block, 1, sizeof block, body_file_)) > 0) x.raw({block, n});
+        const bool read_failed = std::ferror(body_file_) != 0;
+        const bool ended = x.end().end().end().end_document().ok();
+        xmlFreeTextWriter(w);
+        std::fclose(std::exchange(body_file_, nullptr));
+        if (read_failed) fail("cannot read back the scratch file");
+        if (!ended || std::fflush(content_file_) != 0 || std::ferror(content_file_))
+            fail(std::string("a write failed: ") + std::strerror(errno ? errno : EIO));
+    }
+
+    static std::string manifest() {
+        xmlBufferPtr buf = xmlBufferCreate();
+        xmlTextWriterPtr w = buf ? xmlNewTextWriterMemory(buf, 0) : nullptr;
+        if (!w) {
+            if (buf) xmlBufferFree(buf);
+            fail("cannot start the xml writer");
+        }
+        XmlOut x(w);
+        x.begin_document().start("manifest:manifest").attr("xmlns:manifest", "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
+        x.attr("manifest:version", "1.3");
+        const char* const entries[][2] = {{"/", kMimeType}, {"content.xml", "text/xml"}};
+        for (const auto& e : entries) {
+            x.start("manifest:file-entry").attr("manifest:full-path", e[0]).attr("manifest:media-type", e[1]);
+            if (e[0][1] == '\0') x.attr("manifest:version", "1.3");
+            x.end();
+        }
+        const bool ok = x.end().end_document().ok();
+        xmlFreeTextWriter(w);
+        std::string out(reinterpret_cast<const char*>(xmlBufferContent(buf)), static_cast<size_t>(xmlBufferLength(buf)));
+        xmlBufferFree(buf);
+        if (!ok) fail("cannot write the manifest");
+        return out;
+    }
+
+    void add_part(const char* name, zip_source_t* source, bool stored) {
+        if (!source) fail(std::string("cannot add ") + name + ": " + zip_strerror(zip_));
+        const zip_int64_t index = zip_file_add(zip_, name, source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            fail(std::string("cannot add ") + name + ": " + zip_strerror(zip_));
+        }
+        if (stored && zip_set_file_compression(zip_, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0)
+            fail(std::string("cannot store ") + name + ": " + zip_strerror(zip_));
+    }
+
+    void pack() {
+        manifest_ = manifest();
+        add_part("mimetype", zip_source_buffer(zip_, kMimeType, sizeof kMimeType - 1, 0), true);
+        add_part("META-INF/manifest.xml", zip_source_buffer(zip_, manifest_.data(), manifest_.size(), 0), false);
+        // The source owns the content file from here on; libzip closes it with the archive.
+        std::rewind(content_file_);
+        zip_source_t* content = zip_source_filep(zip_, content_file_, 0, -1);
+        if (content) content_file_ = nullptr;
+        add_part("content.xml", content, false);
+        if (zip_close(zip_) != 0) fail(std::string("cannot write ") + path_ + ": " + zip_strerror(zip_));
+        zip_ = nullptr;
+    }
+
+    std::string path_;
+    zip_t* zip_ = nullptr;
+    FILE* body_file_ = nullptr;
+    xmlTextWriterPtr body_ = nullptr;
+    FILE* content_file_ = nullptr;
+    std::string manifest_;
+    OdsStyles styles_;
+    SheetLayout layout_;
+    int next_row_ = 0;
+    TextCodec codec_;
+};
+
+}  // namespace
+
+std::unique_ptr<SheetWriter> make_ods_writer(const std::string& path) { return std::make_unique<OdsWriter>(path); }
+
+bool ods_available() { return true; }
+
+}  // namespace sc5view
+
+#else
+
+#include "exit_status.h"
+
+namespace sc5view {
+
+std::unique_ptr<SheetWriter> make_ods_writer(const std::string&) {
+    throw UsageError("this sc5view was built without libzip and libxml2: --format ods is not available");
+}
+
+bool ods_available() { return false; }
+
+}  // namespace sc5view
+
+#endif

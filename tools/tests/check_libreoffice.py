@@ -1,0 +1,201 @@
+#!/usr/bin/python3
+"""Opens sc5view's xlsx and ods outputs in LibreOffice Calc and compares every cell with sc5view's own.
+
+  check_libreoffice.py SC5VIEW MAKE_PROBE_WORKBOOK EXAMPLES_DIR SCRATCH_DIR
+
+The workbooks are every example and the probe workbook that MAKE_PROBE_WORKBOOK writes (rounding
+ties, dates with times, large and small numbers, errors). For every workbook, sc5view writes JSON (the text each cell shows, without a width limit), CSV (the
+values), xlsx and ods. LibreOffice, headless with a profile of its own, opens the xlsx and the ods,
+and for every cell of every sheet:
+  - the text LibreOffice shows must be the text sc5view shows (errors: #N/A where sc5view shows ERROR),
+  - the value must be sc5view's CSV value: numbers to the last digit the file keeps, dates and times
+    as the same date and second,
+  - LibreOffice must hold no cell that sc5view does not.
+The one documented difference is the 1900 numbering: its day 60 is 29 February 1900, which the
+calendar lacks. In xlsx LibreOffice counts the days before 1 March 1900 one day earlier than the
+numbering does (so those dates show the day before, their day numbers still agree); in ods day 60
+has no date and is written as its day number. Those cells are counted and listed, not failed.
+"""
+import csv
+import datetime
+import json
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from libreoffice_session import LibreOffice  # noqa: E402
+
+from com.sun.star.sheet.FormulaResult import STRING  # noqa: E402
+from com.sun.star.table.CellContentType import EMPTY, FORMULA, TEXT  # noqa: E402
+
+LIBREOFFICE_DAY_ZERO = datetime.datetime(1899, 12, 30)
+ISO = re.compile(r"^(\d{4})-(\d\d)-(\d\d)(?:T(\d\d):(\d\d):(\d\d))?$")
+
+
+def run(args):
+    return subprocess.run(args, check=True, capture_output=True, timeout=120).stdout
+
+
+def column_index(name):
+    n = 0
+    for ch in name:
+        n = n * 26 + ord(ch) - ord("A") + 1
+    return n - 1
+
+
+class Book:
+    """What sc5view makes of one workbook: per sheet, its cells with their CSV fields."""
+
+    def __init__(self, sc5view, path, scratch):
+        self.name = os.path.basename(path)
+        stem = os.path.splitext(self.name)[0]
+        self.outputs = {}
+        for fmt in ("xlsx", "ods"):
+            target = os.path.join(scratch, stem + "." + fmt)
+            run([sc5view, "--format", fmt, "-o", target, path])
+            self.outputs[fmt] = target
+        described = json.loads(run([sc5view, "--format", "json", path]))
+        csv_dir = os.path.join(scratch, stem + "-csv")
+        run([sc5view, "--format", "csv", "-o", csv_dir, path])
+        self.sheets = []
+        for sheet in described["sheets"]:
+            first = column_index(sheet["range"]["first"]) if sheet["cells"] else 0
+            with open(os.path.join(csv_dir, "%s.sheet%d.csv" % (stem, sheet["sheet"])), newline="",
+                      encoding="utf-8") as f:
+                lines = list(csv.reader(f))
+            cells = {}
+            for cell in sheet["cells"]:
+                r, c = cell["row"], cell["col"]
+                cell["csv"] = lines[r][c - first] if r < len(lines) and c - first < len(lines[r]) else None
+                cells[(r, c)] = cell
+            self.sheets.append(cells)
+
+
+def libreoffice_cells(lo, path):
+    """Every non-empty cell of every sheet: (row, col) -> (kind, shown text, value)."""
+    doc = lo.load(path)
+    try:
+        sheets = []
+        for i in range(doc.Sheets.Count):
+            sheet = doc.Sheets.getByIndex(i)
+            cursor = sheet.createCursor()
+            cursor.gotoEndOfUsedArea(False)
+            end = cursor.RangeAddress
+            cells = {}
+            for r in range(end.EndRow + 1):
+                for c in range(end.EndColumn + 1):
+                    cell = sheet.getCellByPosition(c, r)
+                    t = cell.Type
+                    if t == EMPTY:
+                        continue
+                    if t == FORMULA and cell.getError() != 0:
+                        kind = "error"
+                    elif t == TEXT or (t == FORMULA and cell.FormulaResultType2 == STRING):
+                        kind = "text"
+                    else:
+                        kind = "number"
+                    cells[(r, c)] = (kind, cell.String, cell.Value)
+            sheets.append(cells)
+        return sheets
+    finally:
+        doc.close(True)
+
+
+def as_datetime(lo_value):
+    # LibreOffice's day numbers count from 30 December 1899; to the second, as the CSV writes them.
+    return LIBREOFFICE_DAY_ZERO + datetime.timedelta(seconds=round(lo_value * 86400))
+
+
+def same_value(csv_field, lo_value):
+    m = ISO.match(csv_field)
+    if m:
+        parts = [int(p) for p in m.groups() if p is not None]
+        return as_datetime(lo_value) == datetime.datetime(*parts)
+    try:
+        v = float(csv_field)
+    except ValueError:
+        return False
+    return v == lo_value or math.isclose(v, lo_value, rel_tol=1e-15, abs_tol=0)
+
+
+def documented_1900_difference(fmt, cell, lo):
+    """The cells the 1900 numbering's 29 February sets apart (see the module's text)."""
+    style = cell.get("display", {}).get("style")
+    if cell["kind"] != "number" or style not in ("date", "time"):
+        return False
+    if fmt == "xlsx":
+        return style == "date" and 0 <= cell["value"] < 61 and lo[2] == cell["value"]
+    return 60 <= cell["value"] < 61 and lo[2] == cell["value"]
+
+
+def compare(fmt, book, lo_sheets, report):
+    compared = differ = documented = 0
+    if len(lo_sheets) != len(book.sheets):
+        report.append("%s %s: %d sheets in LibreOffice, %d in sc5view" % (book.name, fmt, len(lo_sheets), len(book.sheets)))
+    for index, (ours, theirs) in enumerate(zip(book.sheets, lo_sheets), start=1):
+        for (r, c), cell in sorted(ours.items()):
+            where = "%s %s Sheet%d!%s" % (book.name, fmt, index, cell["ref"])
+            lo = theirs.get((r, c))
+            compared += 1
+            problem = None
+            if cell["kind"] == "text":
+                if cell["text"] == "":
+                    problem = lo and "holds %r for an empty text" % (lo[1],)
+                elif not lo or lo[0] != "text" or lo[1] != cell["text"]:
+                    problem = "shows %r, sc5view %r" % (lo and lo[1], cell["text"])
+            elif cell["kind"] == "error":
+                if not lo or lo[0] != "error" or lo[1] != "#N/A":
+                    problem = "holds %r, not the error #N/A" % (lo and lo[1],)
+            elif not lo or lo[0] != "number":
+                problem = "holds %r, sc5view the number %r" % (lo, cell["value"])
+            elif documented_1900_difference(fmt, cell, lo):
+                if lo[1] != cell["shown"]:
+                    documented += 1
+                    report.append("documented: %s shows %r, sc5view %r (day %r of the 1900 numbering)"
+                                  % (where, lo[1], cell["shown"], cell["value"]))
+                continue
+            elif lo[1] != cell["shown"]:
+                problem = "shows %r, sc5view %r" % (lo[1], cell["shown"])
+            elif cell["csv"] is None or not same_value(cell["csv"], lo[2]):
+                problem = "value %r, sc5view's CSV %r" % (lo[2], cell["csv"])
+            if problem:
+                differ += 1
+                report.append("DIFFERS: %s %s" % (where, problem))
+        for (r, c), lo in sorted(theirs.items()):
+            if (r, c) not in ours:
+                differ += 1
+                report.append("DIFFERS: %s %s Sheet%d row %d column %d: LibreOffice holds %r, sc5view nothing"
+                              % (book.name, fmt, index, r + 1, c + 1, lo))
+    return compared, differ, documented
+
+
+def main():
+    sc5view, make_probe, examples, scratch = sys.argv[1:5]
+    shutil.rmtree(scratch, ignore_errors=True)
+    os.makedirs(scratch)
+    probe = os.path.join(scratch, "probe.cal")
+    run([make_probe, probe])
+    workbooks = sorted(os.path.join(examples, f) for f in os.listdir(examples) if f.endswith(".cal")) + [probe]
+    books = [Book(sc5view, w, scratch) for w in workbooks]
+    report = []
+    totals = {}
+    with LibreOffice() as lo:
+        for book in books:
+            for fmt in ("xlsx", "ods"):
+                counts = compare(fmt, book, libreoffice_cells(lo, book.outputs[fmt]), report)
+                totals[fmt] = [a + b for a, b in zip(totals.get(fmt, [0, 0, 0]), counts)]
+    for line in report:
+        print(line)
+    for fmt, (compared, differ, documented) in totals.items():
+        print("%s: %d cells compared, %d differ, %d documented 1900 differences" % (fmt, compared, differ, documented))
+    failed = sum(t[1] for t in totals.values())
+    print("LibreOffice agrees with sc5view" if not failed else "LibreOffice disagrees with sc5view on %d cells" % failed)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
