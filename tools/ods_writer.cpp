@@ -244,8 +244,8 @@ private:
         const double value = cell.value();
         if (ods_value_kind(f) == OdsValueKind::Date && date_cell(x, cell, f, value)) return;
         // A date no date value can hold (29 February 1900 of the 1900 numbering, a year outside 1 to
-        // 9999) keeps its day number, shown as a number.
-        const bool as_date = ods_value_kind(f) == OdsValueKind::Date;
+        // 9999) keeps its day number, shown as a number; a time of day still shows as one.
+        const bool as_date = f.style == NumberStyle::Date;
         x.attr("table:style-name", styles_.cell(as_date ? nullptr : &f, cell.alignment));
         const bool percent = ods_value_kind(f) == OdsValueKind::Percentage;
         x.attr("office:value-type", percent ? "percentage" : "float").attr("office:value", double_text(value));

@@ -122,14 +122,39 @@ def same_value(csv_field, lo_value):
     return v == lo_value or math.isclose(v, lo_value, rel_tol=1e-15, abs_tol=0)
 
 
-def documented_1900_difference(fmt, cell, lo):
-    """The cells the 1900 numbering's 29 February sets apart (see the module's text)."""
+def before_march_1900(cell):
     style = cell.get("display", {}).get("style")
-    if cell["kind"] != "number" or style not in ("date", "time"):
-        return False
+    return cell["kind"] == "number" and style in ("date", "time") and cell["value"] < 61
+
+
+def check_before_march_1900(fmt, cell, lo):
+    """A date or time before 1 March 1900, where LibreOffice's day numbers (from 30 December 1899)
+    and the 1900 numbering (31 December 1899, with a 29 February 1900) part by a day. Returns
+    (problem, documented difference)."""
+    value, style, shown = cell["value"], cell["display"]["style"], cell["shown"]
+    phantom = 60 <= value < 61
     if fmt == "xlsx":
-        return style == "date" and 0 <= cell["value"] < 61 and lo[2] == cell["value"]
-    return 60 <= cell["value"] < 61 and lo[2] == cell["value"]
+        # The day number is stored: it must be intact; the date LibreOffice shows is the day before.
+        if lo[2] != value:
+            return "day number %r, sc5view %r" % (lo[2], value), None
+        if lo[1] == shown:
+            return None, None
+        if style == "date":
+            return None, "shows %r, sc5view %r" % (lo[1], shown)
+        return "shows %r, sc5view %r" % (lo[1], shown), None
+    if phantom:
+        # No date is 29 February 1900: the ods holds the day number, shown as a number.
+        if lo[2] != value:
+            return "day number %r, sc5view %r" % (lo[2], value), None
+        return None, "shows %r, sc5view %r" % (lo[1], shown)
+    # The date is stored: it must show as sc5view shows it; a time of day alone keeps its number,
+    # a date LibreOffice numbers one higher.
+    if lo[1] != shown:
+        return "shows %r, sc5view %r" % (lo[1], shown), None
+    expected = value if style == "time" and 0 <= value < 1 else value + 1
+    if not math.isclose(lo[2], expected, rel_tol=0, abs_tol=1e-9):
+        return "day number %r, expected %r" % (lo[2], expected), None
+    return None, ("day number %r, sc5view %r" % (lo[2], value)) if expected != value else None
 
 
 def compare(fmt, book, lo_sheets, report):
@@ -152,12 +177,11 @@ def compare(fmt, book, lo_sheets, report):
                     problem = "holds %r, not the error #N/A" % (lo and lo[1],)
             elif not lo or lo[0] != "number":
                 problem = "holds %r, sc5view the number %r" % (lo, cell["value"])
-            elif documented_1900_difference(fmt, cell, lo):
-                if lo[1] != cell["shown"]:
+            elif before_march_1900(cell):
+                problem, known = check_before_march_1900(fmt, cell, lo)
+                if known:
                     documented += 1
-                    report.append("documented: %s shows %r, sc5view %r (day %r of the 1900 numbering)"
-                                  % (where, lo[1], cell["shown"], cell["value"]))
-                continue
+                    report.append("documented: %s %s (before 1 March 1900)" % (where, known))
             elif lo[1] != cell["shown"]:
                 problem = "shows %r, sc5view %r" % (lo[1], cell["shown"])
             elif cell["csv"] is None or not same_value(cell["csv"], lo[2]):
