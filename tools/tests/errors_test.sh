@@ -61,6 +61,11 @@ expect 5 'not a SuperCalc 5 worksheet' --format csv -o keep notes.txt
 only_files keep out.txt
 expect 5 'not a SuperCalc 5 worksheet' --format xlsx -o keep/book.xlsx notes.txt
 only_files keep out.txt
+expect 5 'not a SuperCalc 5 worksheet' --format ods -o keep/book.ods notes.txt
+only_files keep out.txt
+# A conversion that fails once the ods writer has begun leaves neither the ods nor a scratch file.
+expect 7 'no sheet 9: the workbook has 4 sheets' --format ods --sheet 9 -o keep/book.ods good.cal
+only_files keep out.txt
 
 # The other inputs of a run still convert; the exit code is that of the first failing input.
 expect 5 'notes\.txt: not a SuperCalc 5 worksheet' -o batch/ good.cal notes.txt missing.cal "$examples/budget.cal"
@@ -88,6 +93,7 @@ expect 2 "--sheet wants a number from 1" --sheet 0 good.cal
 expect 2 "no input file"
 expect 2 "--format csv writes one file per sheet" --format csv good.cal
 expect 2 "--format xlsx writes a file" --format xlsx good.cal
+expect 2 "--format ods writes a file" --format ods good.cal
 expect 2 "-o keep/out.txt is a file, but several inputs need a folder" -o keep/out.txt good.cal good.cal
 mkdir -p a b && cp good.cal a/x.cal && cp good.cal b/x.cal
 expect 2 "two inputs would write the same output" -o same a/x.cal b/x.cal
