@@ -55,6 +55,24 @@ unsigned seconds_of_day(double value) {
     return s >= 86400 ? 0 : s;
 }
 
+std::optional<DayAndTime> day_and_time(double value) {
+    if (!std::isfinite(value) || std::fabs(value) > kDayLimit) return std::nullopt;
+    double day = std::floor(value);
+    auto seconds = static_cast<unsigned>(std::llround((value - day) * 86400.0));
+    if (seconds >= 86400) {
+        day += 1;
+        seconds = 0;
+    }
+    return DayAndTime{day, seconds};
+}
+
+std::optional<CivilDate> calendar_date(double day, const DateBase& base) {
+    const std::optional<Landing> at = land(day, base);
+    if (!at || at->phantom) return std::nullopt;
+    if ((base.flags & 1) && day < 1) return std::nullopt;
+    return civil(at->julian_day);
+}
+
 std::optional<double> serial_1900(double value, const DateBase& base) {
     const std::optional<Landing> at = land(value, base);
     if (!at || !civil(at->julian_day)) return std::nullopt;

@@ -30,6 +30,17 @@ struct CivilDate {
 std::optional<CivilDate> date_of(double value, const DateBase& base);
 // The time of day of `value`'s fraction, in whole seconds (rounded) from 0 to 86399.
 unsigned seconds_of_day(double value);
+// `value` split into its day and the seconds into that day, rounded to the nearest second; a time that
+// rounds up to midnight counts as the start of the next day. Nothing for values beyond every date.
+struct DayAndTime {
+    double day = 0;
+    unsigned seconds = 0;  // 0 to 86399
+};
+std::optional<DayAndTime> day_and_time(double value);
+// The calendar date of day number `day` (a whole number) when one stands for it: not the 29 February
+// 1900 that the 1900 numbering has and the calendar lacks, nor a day before that numbering's day 1, nor
+// a date outside the years 1 to 9999.
+std::optional<CivilDate> calendar_date(double day, const DateBase& base);
 // `value` as a day number of the 1900 numbering (which spreadsheet files use), fraction kept; nothing
 // when the date lies outside the years 1 to 9999.
 std::optional<double> serial_1900(double value, const DateBase& base);

@@ -1,12 +1,13 @@
-// number_text.cpp - renders numbers: fixed, currency, percent and scientific forms with snprintf's
-// correctly rounded conversions, the general form from std::to_chars, dates and times from calendar.h.
+// number_text.cpp - renders numbers from their decimal digits (decimal_digits.h): what a cell shows from
+// the 15 significant digits spreadsheets round from, values that must read back from the shortest
+// digits; dates and times from calendar.h. Only snprintf and strtod are needed, so every C++ library
+// (emscripten's included) gives the same text.
 #include "number_text.h"
 
-#include <algorithm>
-#include <charconv>
+#include "decimal_digits.h"
+
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 namespace sc5view {
 
@@ -14,25 +15,68 @@ namespace {
 
 // Without a width, general shows numbers up to this long without an exponent.
 constexpr size_t kLongestPlainGeneral = 20;
+// General shows at most this many digits before the point; more would show digits that the 15
+// significant digits do not hold.
+constexpr int kMostGeneralIntegerDigits = 15;
+// JavaScript writes numbers without an exponent from 1e-6 (point -5) to below 1e21 (point 21).
+constexpr int kPlainPointLow = -5;
+constexpr int kPlainPointHigh = 21;
+// JSON values have no exponent from 1e-4 to below 1e6, as printf's %g with its default precision.
+constexpr int kJsonExponentLow = -4;
+constexpr int kJsonExponentHigh = 6;
 
 const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::string printf_text(const char* form, int precision, double value) {
-    char buf[512];
-    const int n = std::snprintf(buf, sizeof buf, form, precision, value);
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), form, precision, value);
-    big.resize(static_cast<size_t>(n));
-    return big;
+std::string non_finite_text(double value) {
+    if (std::isnan(value)) return "nan";
+    return value < 0 ? "-inf" : "inf";
 }
 
-bool all_zero_digits(const std::string& s) {
-    for (char c : s)
-        if (c >= '1' && c <= '9') return false;
-    return true;
+// The digit at place `i` of `d` (0 is the first digit), 0 outside the digits.
+char digit_at(const DecimalDigits& d, int i) {
+    return i >= 0 && i < static_cast<int>(d.digits.size()) ? d.digits[static_cast<size_t>(i)] : '0';
+}
+
+// |d| without exponent and with exactly `decimals` decimals.
+std::string plain_digits(const DecimalDigits& d, int decimals) {
+    std::string s;
+    if (d.point <= 0 || d.is_zero())
+        s = "0";
+    else
+        for (int i = 0; i < d.point; ++i) s += digit_at(d, i);
+    if (decimals > 0) {
+        s += '.';
+        for (int i = 0; i < decimals; ++i) s += digit_at(d, d.point + i);
+    }
+    return s;
+}
+
+// Decimals needed to write every digit of `d`.
+int decimals_of(const DecimalDigits& d) {
+    const int n = static_cast<int>(d.digits.size()) - d.point;
+    return n > 0 ? n : 0;
+}
+
+std::string exponent_text(int exponent, bool padded) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, padded ? "%+03d" : "%+d", exponent);
+    return buf;
+}
+
+// |d| as a mantissa with `decimals` decimals (all of its digits when negative) and an exponent.
+std::string scientific_digits(const DecimalDigits& d, int decimals, char e, bool padded_exponent) {
+    const int shown = decimals < 0 ? static_cast<int>(d.digits.size()) - 1 : decimals;
+    std::string s(1, digit_at(d, 0));
+    if (shown > 0) {
+        s += '.';
+        for (int i = 1; i <= shown; ++i) s += digit_at(d, i);
+    }
+    return s + e + exponent_text(d.is_zero() ? 0 : d.point - 1, padded_exponent);
+}
+
+std::string signed_text(const DecimalDigits& d, std::string magnitude) {
+    return d.negative && !d.is_zero() ? "-" + magnitude : magnitude;
 }
 
 void insert_thousands(std::string& digits) {
@@ -41,105 +85,70 @@ void insert_thousands(std::string& digits) {
     for (size_t i = end; i > 3; i -= 3) digits.insert(i - 3, 1, ',');
 }
 
-void strip_trailing_zeros(std::string& s) {
-    const size_t point = s.find('.');
-    if (point == std::string::npos) return;
-    size_t end = s.size();
-    while (end > point + 1 && s[end - 1] == '0') --end;
-    if (end == point + 1) --end;
-    s.erase(end);
-}
-
-// Decimals that are enough for the exact expansion of `value`: a double is an integer times a power
-// of two, and 2^-k takes k decimals.
-int exact_decimals(double value) {
-    int exponent = 0;
-    std::frexp(value, &exponent);
-    return std::clamp(53 - exponent, 0, 1100);
-}
-
-// `value` with `decimals` decimals, an exact half rounded away from zero as spreadsheets do (printf
-// rounds it to even: 0.125 would become 0.12).
-std::string fixed_text(double value, int decimals) {
-    if (std::isfinite(value)) {
-        const std::string one_more = printf_text("%.*f", decimals + 1, value);
-        if (!one_more.empty() && one_more.back() == '5') {
-            std::string exact = printf_text("%.*f", exact_decimals(value), value);
-            strip_trailing_zeros(exact);
-            const size_t point = exact.find('.');
-            if (point != std::string::npos && exact.size() - point - 1 == static_cast<size_t>(decimals) + 1)
-                value = std::nextafter(value, std::signbit(value) ? -HUGE_VAL : HUGE_VAL);
-        }
-    }
-    return printf_text("%.*f", decimals, value);
-}
-
-// Removes zeros at the end of a scientific mantissa: 1.500E+03 becomes 1.5E+03.
-std::string trim_mantissa(std::string s) {
-    const size_t e = s.find('E');
-    if (e == std::string::npos) return s;
-    std::string mantissa = s.substr(0, e);
-    strip_trailing_zeros(mantissa);
-    return mantissa + s.substr(e);
-}
-
 std::string fill(unsigned width) { return std::string(width, '#'); }
 
 std::string fit(std::string s, unsigned width) {
     return width == 0 || s.size() <= width ? s : fill(width);
 }
 
+// The digits a cell shows with `decimals` decimals: rounded half away from zero on the 15 significant
+// digits, scaled by 10^shift first (exactly, on the digits) for percent.
+DecimalDigits shown_digits(double value, int decimals, int shift = 0) {
+    DecimalDigits d = spreadsheet_digits(value);
+    if (!d.is_zero()) d.point += shift;
+    return round_half_away(d, d.point + decimals);
+}
+
 // Fixed, currency and percent: the digits of |value| with their decimals, then sign and decoration.
 std::string decimal_text(double value, const NumberFormat& f) {
-    const double scaled = f.style == NumberStyle::Percent ? value * 100.0 : value;
-    std::string body = fixed_text(std::fabs(scaled), static_cast<int>(f.decimals));
-    const bool negative = std::signbit(scaled) && !all_zero_digits(body);
+    const int decimals = static_cast<int>(f.decimals);
+    const DecimalDigits d = shown_digits(value, decimals, f.style == NumberStyle::Percent ? 2 : 0);
+    std::string body = plain_digits(d, decimals);
     if (f.thousands) insert_thousands(body);
     if (f.style == NumberStyle::Currency) body.insert(0, 1, '$');
     if (f.style == NumberStyle::Percent) body += '%';
-    if (!negative) return body;
+    if (!d.negative || d.is_zero()) return body;
     return f.parentheses ? "(" + body + ")" : "-" + body;
 }
 
 std::string scientific_text(double value, unsigned decimals) {
-    return printf_text("%.*E", static_cast<int>(decimals), value);
+    const DecimalDigits d = round_half_away(spreadsheet_digits(value), static_cast<int>(decimals) + 1);
+    return signed_text(d, scientific_digits(d, static_cast<int>(decimals), 'E', true));
 }
 
-std::string to_chars_text(double value, std::chars_format form) {
-    char buf[400];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, form);
-    if (ec != std::errc()) return printf_text("%.*g", 17, value);
-    return std::string(buf, end);
+// General without a width: every one of the 15 significant digits, without an exponent when that is
+// short and invents no digit.
+std::string general_full(const DecimalDigits& d) {
+    const std::string plain = plain_digits(d, decimals_of(d));
+    if (d.point <= kMostGeneralIntegerDigits && plain.size() + (d.negative ? 1 : 0) <= kLongestPlainGeneral)
+        return signed_text(d, plain);
+    return signed_text(d, scientific_digits(d, -1, 'E', true));
 }
 
-// General: the value's shortest exact form when it fits; otherwise fewer decimals, as long as some
+// General: the value's 15 significant digits when they fit; otherwise fewer decimals, as long as some
 // digit other than 0 remains; otherwise a scientific form with as many mantissa digits as fit.
 std::string general_text(double value, unsigned width) {
-    if (value == 0) return "0";
-    const std::string exact = to_chars_text(value, std::chars_format::fixed);
-    if (width == 0) {
-        if (exact.size() <= kLongestPlainGeneral) return exact;
-        std::string s = to_chars_text(value, std::chars_format::scientific);
-        for (char& c : s)
-            if (c == 'e') c = 'E';
-        return s;
-    }
-    if (exact.size() <= width) return exact;
+    const DecimalDigits d = spreadsheet_digits(value);
+    if (d.is_zero()) return "0";
+    const std::string full = general_full(d);
+    if (width == 0 || full.size() <= width) return full;
 
-    const size_t point = exact.find('.');
-    const size_t int_len = point == std::string::npos ? exact.size() : point;
-    if (int_len + 2 <= width) {
-        std::string shorter = fixed_text(value, static_cast<int>(width - int_len - 1));
-        strip_trailing_zeros(shorter);
-        if (shorter.size() <= width && !all_zero_digits(shorter)) return shorter;
+    const int w = static_cast<int>(width);
+    const int sign = d.negative ? 1 : 0;
+    const int int_len = d.point > 0 ? d.point : 1;
+    if (d.point <= kMostGeneralIntegerDigits) {
+        const int most_decimals = w - sign - int_len - 1;
+        for (int decimals : {most_decimals, 0}) {
+            if (decimals < 0 || sign + int_len > w) continue;
+            const DecimalDigits r = round_half_away(d, d.point + decimals);
+            const std::string s = signed_text(r, plain_digits(r, decimals_of(r)));
+            if (!r.is_zero() && s.size() <= width) return s;
+        }
     }
-    if (int_len <= width) {
-        const std::string whole = fixed_text(value, 0);
-        if (whole.size() <= width && !all_zero_digits(whole)) return whole;
-    }
-    for (int digits = static_cast<int>(width); digits >= 0; --digits) {
-        const std::string sci = trim_mantissa(printf_text("%.*E", digits, value));
-        if (sci.size() <= width) return sci;
+    for (int decimals = w; decimals >= 0; --decimals) {
+        const DecimalDigits r = round_half_away(d, decimals + 1);
+        const std::string s = signed_text(r, scientific_digits(r, -1, 'E', true));
+        if (s.size() <= width) return s;
     }
     return fill(width);
 }
@@ -156,6 +165,12 @@ std::string iso_date(const CivilDate& d) {
     return buf;
 }
 
+std::string clock_text(unsigned s, TimeLayout layout) {
+    std::string out = two_digits(s / 3600) + ":" + two_digits(s / 60 % 60);
+    if (layout == TimeLayout::HoursMinutesSeconds) out += ":" + two_digits(s % 60);
+    return out;
+}
+
 std::string date_text(const CivilDate& d, DateLayout layout) {
     const std::string month_name = kMonthNames[(d.month - 1) % 12];
     const std::string yy = two_digits(static_cast<unsigned>(d.year));
@@ -170,18 +185,36 @@ std::string date_text(const CivilDate& d, DateLayout layout) {
     return iso_date(d);
 }
 
-std::string time_text(double value, TimeLayout layout) {
-    const unsigned s = seconds_of_day(value);
-    std::string out = two_digits(s / 3600) + ":" + two_digits(s / 60 % 60);
-    if (layout == TimeLayout::HoursMinutesSeconds) out += ":" + two_digits(s % 60);
-    return out;
+// JavaScript's layout of the shortest digits: plain within its range, else one digit, the rest after
+// the point and an unpadded exponent.
+std::string javascript_layout(const DecimalDigits& d) {
+    const int k = static_cast<int>(d.digits.size());
+    const int n = d.point;
+    if (n > kPlainPointHigh || n < kPlainPointLow) return signed_text(d, scientific_digits(d, -1, 'e', false));
+    if (n >= k) return signed_text(d, d.digits + std::string(static_cast<size_t>(n - k), '0'));
+    return signed_text(d, plain_digits(d, k - n));
 }
 
 }  // namespace
 
-std::string shortest_text(double value) { return to_chars_text(value, std::chars_format::general); }
+std::string shortest_plain_text(double value) {
+    if (!std::isfinite(value)) return non_finite_text(value);
+    const DecimalDigits d = shortest_digits(value);
+    return d.is_zero() ? "0" : javascript_layout(d);
+}
+
+std::string shortest_text(double value) {
+    if (!std::isfinite(value)) return non_finite_text(value);
+    const DecimalDigits d = shortest_digits(value);
+    if (d.is_zero()) return d.negative ? "-0" : "0";
+    const int exponent = d.point - 1;
+    const std::string sign = d.negative ? "-" : "";
+    if (exponent >= kJsonExponentLow && exponent < kJsonExponentHigh) return sign + plain_digits(d, decimals_of(d));
+    return sign + scientific_digits(d, -1, 'e', true);
+}
 
 std::string number_text(double value, const NumberFormat& f, const DateBase& base, unsigned width) {
+    if (!std::isfinite(value)) return fit(non_finite_text(value), width);
     switch (f.style) {
     case NumberStyle::General: return general_text(value, width);
     case NumberStyle::Currency:
@@ -193,17 +226,26 @@ std::string number_text(double value, const NumberFormat& f, const DateBase& bas
         if (!d) return width ? fill(width) : general_text(value, 0);
         return fit(date_text(*d, f.date), width);
     }
-    case NumberStyle::Time: return fit(time_text(value, f.time), width);
+    case NumberStyle::Time: return fit(clock_text(seconds_of_day(value), f.time), width);
     }
     return general_text(value, width);
 }
 
+std::optional<std::string> iso_date_time(double value, const NumberFormat& f, const DateBase& base) {
+    if (f.style != NumberStyle::Date && f.style != NumberStyle::Time) return std::nullopt;
+    const std::optional<DayAndTime> at = day_and_time(value);
+    if (!at) return std::nullopt;
+    const std::string clock = clock_text(at->seconds, TimeLayout::HoursMinutesSeconds);
+    // A time of day alone: a day number 0 only carries the time.
+    if (f.style == NumberStyle::Time && at->day == 0) return clock;
+    const std::optional<CivilDate> date = calendar_date(at->day, base);
+    if (!date) return std::nullopt;
+    return at->seconds ? iso_date(*date) + "T" + clock : iso_date(*date);
+}
+
 std::string csv_number(double value, const NumberFormat& f, const DateBase& base) {
-    if (f.style == NumberStyle::Date) {
-        if (const std::optional<CivilDate> d = date_of(value, base)) return iso_date(*d);
-    }
-    if (f.style == NumberStyle::Time) return time_text(value, TimeLayout::HoursMinutesSeconds);
-    return shortest_text(value);
+    if (std::optional<std::string> iso = iso_date_time(value, f, base)) return *iso;
+    return shortest_plain_text(value);
 }
 
 }  // namespace sc5view

@@ -83,9 +83,13 @@ NumberFormat timed(TimeLayout layout) {
     return f;
 }
 
+NumberFormat currency(unsigned decimals, bool thousands = true, bool parentheses = true) {
+    NumberFormat f = fixed(decimals, thousands, parentheses);
+    f.style = NumberStyle::Currency;
+    return f;
+}
+
 TEST(NumberText, DecimalStylesRoundHalvesAwayFromZero) {
-    NumberFormat currency = fixed(2, true, true);
-    currency.style = NumberStyle::Currency;
     const struct {
         double value;
         NumberFormat format;
@@ -95,18 +99,57 @@ TEST(NumberText, DecimalStylesRoundHalvesAwayFromZero) {
         {0.125, fixed(2), "0.13"},          // an exact half: away from zero, not to even
         {-0.125, fixed(2), "-0.13"},
         {2.5, fixed(0), "3"},
-        {2.675, fixed(2), "2.67"},          // the double lies below the half
+        {-0.5, fixed(0), "-1"},
+        {0.49999999999999994, fixed(0), "1"},  // 15 significant digits make it 0.5
         {-0.001, fixed(2), "0.00"},         // no sign on a number that shows as zero
         {-1234567.5, fixed(0, true, true), "(1,234,568)"},
-        {999.995, fixed(2, true), "1,000.00"},  // the double lies above the half
-        {-987.654, currency, "($987.65)"},
-        {0, currency, "$0.00"},
+        {999.995, fixed(2, true), "1,000.00"},
+        {-987.654, currency(2), "($987.65)"},
+        {0, currency(2), "$0.00"},
+        {1e20, fixed(2), "100000000000000000000.00"},
+        {0.1 + 0.2, fixed(15), "0.300000000000000"},  // beyond 15 significant digits only zeros
         {0.045, styled(NumberStyle::Percent, 1), "4.5%"},
         {1, styled(NumberStyle::Percent, 0), "100%"},
         {1234.5678, styled(NumberStyle::Scientific, 2), "1.23E+03"},
         {-0.00012, styled(NumberStyle::Scientific, 1), "-1.2E-04"},
+        {9.995, styled(NumberStyle::Scientific, 2), "1.00E+01"},
+        {1e-300, styled(NumberStyle::Scientific, 1), "1.0E-300"},
+        {-0.0, styled(NumberStyle::Scientific, 2), "0.00E+00"},
     };
     for (const auto& c : cases) EXPECT_EQ(number_text(c.value, c.format, kFilterBase), c.text) << c.value;
+}
+
+// Ties whose doubles lie just below the half (0.045 is 0.04499999999999999833...): shown as a
+// spreadsheet shows them, rounded from 15 significant digits. The expected texts are what LibreOffice
+// Calc 7.4 showed for the same cells of an xlsx file.
+TEST(NumberText, TiesRoundAsSpreadsheetsShowThemInEveryStyle) {
+    const struct {
+        double value;
+        NumberFormat format;
+        unsigned width;
+        const char* text;
+    } cases[] = {
+        {0.045, fixed(2), 0, "0.05"},
+        {1.005, fixed(2), 0, "1.01"},
+        {2.675, fixed(2), 0, "2.68"},
+        {-2.675, fixed(2), 0, "-2.68"},
+        {1.0005, fixed(3), 0, "1.001"},
+        {1.0005, fixed(2), 0, "1.00"},
+        {0.045, currency(2, false, false), 0, "$0.05"},
+        {-2.675, currency(2), 0, "($2.68)"},
+        {2.675, fixed(0, true, true), 0, "3"},
+        {1234.565, fixed(2, true), 0, "1,234.57"},
+        {1.0005, styled(NumberStyle::Percent, 1), 0, "100.1%"},
+        {0.01005, styled(NumberStyle::Percent, 2), 0, "1.01%"},
+        {0.045, styled(NumberStyle::Scientific, 0), 0, "5E-02"},
+        {1.005, styled(NumberStyle::Scientific, 2), 0, "1.01E+00"},
+        {2.675, styled(NumberStyle::Scientific, 2), 0, "2.68E+00"},
+        {2.675, NumberFormat{}, 4, "2.68"},   // general, cut to its width
+        {1.0005, NumberFormat{}, 5, "1.001"},
+        {-0.045, NumberFormat{}, 5, "-0.05"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(number_text(c.value, c.format, kFilterBase, c.width), c.text) << c.value << " in " << c.width;
 }
 
 TEST(NumberText, GeneralFitsItsWidth) {
@@ -122,8 +165,16 @@ TEST(NumberText, GeneralFitsItsWidth) {
         {1e-10, 9, "1E-10"},
         {99999, 3, "###"},
         {-0.0, 9, "0"},
+        {12345.6, 5, "12346"},
+        {-9.96, 3, "-10"},
         {1e20, 0, "1E+20"},
-        {0.30000000000000004, 0, "0.30000000000000004"},
+        {123456789012345678.0, 0, "1.23456789012346E+17"},  // no digits beyond the 15 it holds
+        {1e15, 0, "1E+15"},
+        {123456789012345.0, 0, "123456789012345"},
+        {1.5e-7, 0, "0.00000015"},
+        {1.23456789012345e-5, 0, "1.23456789012345E-05"},
+        {0.30000000000000004, 0, "0.3"},
+        {1.0 / 3, 0, "0.333333333333333"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(number_text(c.value, NumberFormat{}, kFilterBase, c.width), c.text) << c.value << " in " << c.width;
@@ -158,14 +209,83 @@ TEST(NumberText, DatesAndTimesByLayout) {
     for (const auto& c : cases) EXPECT_EQ(number_text(c.value, c.format, kFilterBase), c.text) << c.value;
 }
 
-TEST(NumberText, CsvHoldsPlainValuesAndIsoDates) {
-    NumberFormat currency = fixed(2, true, true);
-    currency.style = NumberStyle::Currency;
-    EXPECT_EQ(csv_number(-987.654, currency, kFilterBase), "-987.654");
-    EXPECT_EQ(csv_number(0.1, styled(NumberStyle::Percent, 2), kFilterBase), "0.1");
-    EXPECT_EQ(csv_number(1e20, NumberFormat{}, kFilterBase), "1e+20");
-    EXPECT_EQ(csv_number(34400.5, dated(DateLayout::DayMonth), kFilterBase), "1994-03-07");
-    EXPECT_EQ(csv_number(0.75, timed(TimeLayout::HoursMinutes), kFilterBase), "18:00:00");
+TEST(NumberText, CsvHoldsPlainValuesAndWholeDatesAndTimes) {
+    const struct {
+        double value;
+        NumberFormat format;
+        const char* text;
+    } cases[] = {
+        {-987.654, currency(2), "-987.654"},
+        {0.1, styled(NumberStyle::Percent, 2), "0.1"},
+        {123456789, NumberFormat{}, "123456789"},
+        {1000000, fixed(2), "1000000"},
+        {34400.5, dated(DateLayout::DayMonth), "1994-03-07T12:00:00"},
+        {45292.75, dated(DateLayout::DayMonthYear), "2024-01-01T18:00:00"},
+        {36526, dated(DateLayout::DayMonthYear), "2000-01-01"},
+        {36526, timed(TimeLayout::HoursMinutesSeconds), "2000-01-01"},
+        {45292.75, timed(TimeLayout::HoursMinutes), "2024-01-01T18:00:00"},
+        {0.75, timed(TimeLayout::HoursMinutes), "18:00:00"},                // a time of day alone
+        {0.5 + 0.4 / 86400, timed(TimeLayout::HoursMinutes), "12:00:00"},   // to the nearest second
+        {45292.9999999, dated(DateLayout::Iso), "2024-01-02"},               // rounds up to midnight
+        {0.9999999, timed(TimeLayout::HoursMinutesSeconds), "1900-01-01"},
+        {60, dated(DateLayout::DayMonthYear), "60"},       // 29 February 1900: no calendar has it
+        {60.25, timed(TimeLayout::HoursMinutes), "60.25"},
+        {59.5, dated(DateLayout::DayMonthYear), "1900-02-28T12:00:00"},
+        {61, dated(DateLayout::DayMonthYear), "1900-03-01"},
+        {1, dated(DateLayout::DayMonthYear), "1900-01-01"},
+        {0.5, dated(DateLayout::DayMonthYear), "0.5"},     // before day 1 of the numbering
+        {-3, dated(DateLayout::DayMonthYear), "-3"},
+        {-0.25, timed(TimeLayout::HoursMinutes), "-0.25"},
+        {2958466, dated(DateLayout::DayMonthYear), "2958466"},  // past 9999-12-31
+    };
+    for (const auto& c : cases) EXPECT_EQ(csv_number(c.value, c.format, kFilterBase), c.text) << c.value;
+    // Without the 1900 numbering every day number is a calendar day.
+    EXPECT_EQ(csv_number(-1, dated(DateLayout::Iso), DateBase{2415080, 0}), "1900-02-28");
+}
+
+TEST(NumberText, IsoFormOnlyForDatesAndTimes) {
+    EXPECT_EQ(iso_date_time(45292.75, fixed(2), kFilterBase), std::nullopt);
+    EXPECT_EQ(iso_date_time(45292.75, NumberFormat{}, kFilterBase), std::nullopt);
+    EXPECT_EQ(iso_date_time(60, dated(DateLayout::Iso), kFilterBase), std::nullopt);
+    EXPECT_EQ(iso_date_time(45292.25, dated(DateLayout::Iso), kFilterBase), "2024-01-01T06:00:00");
+}
+
+// The layout of JavaScript's Number#toString, checked against node 18 for these values.
+TEST(NumberText, PlainShortestTextWritesNumbersAsJavaScriptDoes) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {123456789, "123456789"},
+        {1000000, "1000000"},
+        {1e20, "100000000000000000000"},
+        {1e21, "1e+21"},
+        {1.5e21, "1.5e+21"},
+        {1e-6, "0.000001"},
+        {1.5e-6, "0.0000015"},
+        {1e-7, "1e-7"},
+        {-1.5e-7, "-1.5e-7"},
+        {-0.0, "0"},
+        {0.0, "0"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {-1234.5678, "-1234.5678"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {123456789012345680000.0, "123456789012345680000"},
+        {0.045, "0.045"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shortest_plain_text(c.value), c.text) << c.value;
+}
+
+TEST(NumberText, ShortestTextKeepsTheJsonForm) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {1e20, "1e+20"}, {1.5e-7, "1.5e-07"}, {123456789012.0, "1.23456789012e+11"}, {-0.0, "-0"},
+        {999999, "999999"}, {1e6, "1e+06"}, {0.0001, "0.0001"}, {0.00012345, "0.00012345"}, {5e-324, "5e-324"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shortest_text(c.value), c.text) << c.value;
 }
 
 TEST(ColumnNames, IndexesOfNames) {

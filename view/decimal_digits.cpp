@@ -1,0 +1,164 @@
+// decimal_digits.cpp - digits from printf's correctly rounded %e form (or std::to_chars where the library
+// has it for doubles), rounding on the decimal digits themselves.
+#include "decimal_digits.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <version>
+#if defined(__cpp_lib_to_chars)
+#include <charconv>
+#endif
+
+namespace sc5view {
+
+namespace {
+
+constexpr int kSpreadsheetDigits = 15;
+constexpr int kMaxRoundTripDigits = 17;  // 17 significant digits always read back exactly
+
+void drop_trailing_zeros(DecimalDigits& d) {
+    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    if (d.digits.empty()) d.point = 0;
+}
+
+// Reads the digits of a %e or to_chars scientific form: "D.DDDe+XX", "De-XX", without a sign.
+DecimalDigits parse_scientific(const char* text, bool negative) {
+    DecimalDigits d;
+    d.negative = negative;
+    const char* p = text;
+    for (; *p && *p != 'e' && *p != 'E'; ++p)
+        if (*p >= '0' && *p <= '9') d.digits += *p;
+    const int exponent = *p ? std::atoi(p + 1) : 0;
+    size_t lead = 0;
+    while (lead < d.digits.size() && d.digits[lead] == '0') ++lead;
+    d.digits.erase(0, lead);
+    d.point = exponent + 1;
+    drop_trailing_zeros(d);
+    return d;
+}
+
+// |value| with `significant` digits, correctly rounded.
+DecimalDigits printf_digits(double value, int significant) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, std::fabs(value));
+    return parse_scientific(buf, std::signbit(value));
+}
+
+std::string scientific_form(const DecimalDigits& d) {
+    if (d.is_zero()) return "0e+00";
+    std::string s(1, d.digits[0]);
+    if (d.digits.size() > 1) s += "." + d.digits.substr(1);
+    char exponent[16];
+    std::snprintf(exponent, sizeof exponent, "e%+03d", d.point - 1);
+    return s + exponent;
+}
+
+bool reads_back(const DecimalDigits& d, double magnitude) { return std::strtod(scientific_form(d).c_str(), nullptr) == magnitude; }
+
+// The p-digit decimal next to `d` (which has at most p digits) one unit of its last place up or down.
+DecimalDigits step(DecimalDigits d, int p, int direction) {
+    if (d.is_zero()) return d;
+    d.digits.resize(static_cast<size_t>(p), '0');
+    if (direction > 0) {
+        int i = p - 1;
+        while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9') d.digits[static_cast<size_t>(i--)] = '0';
+        if (i < 0) {
+            d.digits.insert(0, 1, '1');
+            ++d.point;
+        } else {
+            ++d.digits[static_cast<size_t>(i)];
+        }
+    } else {
+        int i = p - 1;
+        while (i >= 0 && d.digits[static_cast<size_t>(i)] == '0') d.digits[static_cast<size_t>(i--)] = '9';
+        if (i >= 0) --d.digits[static_cast<size_t>(i)];
+        if (d.digits[0] == '0') {  // 1000 down to 0999: one digit fewer, one place lower
+            d.digits.erase(0, 1);
+            d.digits += '9';
+            --d.point;
+        }
+    }
+    drop_trailing_zeros(d);
+    return d;
+}
+
+// A p-digit decimal that reads back as `magnitude`, if there is one: the correctly rounded one is the
+// closest, but where the gap below a power of two is half the gap above it, the one above may read back
+// when the closest (below) does not.
+bool shortest_at(double magnitude, int p, DecimalDigits& found) {
+    const DecimalDigits nearest = printf_digits(magnitude, p);
+    if (reads_back(nearest, magnitude)) {
+        found = nearest;
+        return true;
+    }
+    for (int direction : {1, -1}) {
+        const DecimalDigits other = step(nearest, p, direction);
+        if (static_cast<int>(other.digits.size()) <= p && reads_back(other, magnitude)) {
+            found = other;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+DecimalDigits shortest_digits_by_printf(double value) {
+    const double magnitude = std::fabs(value);
+    DecimalDigits best = printf_digits(magnitude, kMaxRoundTripDigits);
+    if (magnitude == 0) {
+        best.negative = std::signbit(value);
+        return best;
+    }
+    // Whether p digits are enough only grows with p, so the fewest is found by bisection; `best` ends as
+    // the candidate of the smallest p that succeeded (17 digits always do).
+    int low = 1, high = kMaxRoundTripDigits;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        DecimalDigits candidate;
+        if (shortest_at(magnitude, mid, candidate)) {
+            best = candidate;
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    best.negative = std::signbit(value);
+    return best;
+}
+
+DecimalDigits shortest_digits(double value) {
+#if defined(__cpp_lib_to_chars)
+    char buf[40];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific);
+    if (ec == std::errc()) {
+        *end = '\0';
+        return parse_scientific(buf, std::signbit(value));
+    }
+#endif
+    return shortest_digits_by_printf(value);
+}
+
+DecimalDigits spreadsheet_digits(double value) { return printf_digits(value, kSpreadsheetDigits); }
+
+DecimalDigits round_half_away(DecimalDigits d, int kept) {
+    if (kept >= static_cast<int>(d.digits.size())) return d;
+    const bool up = kept >= 0 && d.digits[static_cast<size_t>(kept)] >= '5';
+    d.digits.resize(static_cast<size_t>(kept < 0 ? 0 : kept));
+    if (up) {
+        int i = kept - 1;
+        while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9') d.digits[static_cast<size_t>(i--)] = '0';
+        if (i < 0) {
+            d.digits.insert(0, 1, '1');
+            ++d.point;
+        } else {
+            ++d.digits[static_cast<size_t>(i)];
+        }
+    }
+    drop_trailing_zeros(d);
+    return d;
+}
+
+}  // namespace sc5view

@@ -1,0 +1,34 @@
+// decimal_digits.h - a double as decimal digits: the shortest digits that read back as the same double
+// (for values that must survive a round trip), and the 15 significant digits a spreadsheet rounds from
+// (for what a cell shows), with rounding half away from zero on those digits.
+#pragma once
+
+#include <string>
+
+namespace sc5view {
+
+// |value| = 0.D1 D2 ... Dn x 10^point, D1 not 0 and Dn not 0; no digits at all for zero.
+struct DecimalDigits {
+    std::string digits;
+    int point = 0;
+    bool negative = false;  // the sign of the double, also of -0
+
+    bool is_zero() const { return digits.empty(); }
+};
+
+// The fewest digits that read back as `value` (the closest of them when several do). Finite values only.
+DecimalDigits shortest_digits(double value);
+// The same, found with snprintf and strtod alone: the C++ libraries without floating-point
+// std::to_chars (emscripten's) use it, and tests hold it against std::to_chars where that exists.
+DecimalDigits shortest_digits_by_printf(double value);
+
+// `value` correctly rounded to 15 significant digits. Spreadsheets show numbers from these digits, so
+// that 2.675 (stored as 2.67499999999999982236431605997495353221893310546875) rounds as 2.675 does.
+// Finite values only.
+DecimalDigits spreadsheet_digits(double value);
+
+// Keeps the first `kept` digits, rounding half away from zero on the digit after them; `kept` 0 or
+// below keeps none (the result is zero or a carry into a new first digit).
+DecimalDigits round_half_away(DecimalDigits d, int kept);
+
+}  // namespace sc5view

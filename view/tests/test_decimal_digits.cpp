@@ -1,0 +1,133 @@
+// test_decimal_digits.cpp - the shortest digits found with printf and strtod (the path of C++ libraries
+// without floating-point std::to_chars, such as emscripten's) against std::to_chars, and rounding on
+// decimal digits.
+#include "decimal_digits.h"
+#include "number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace sc5view {
+namespace {
+
+double from_bits(uint64_t bits) {
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// Doubles where shortest forms go wrong: random bit patterns (every exponent, subnormals included),
+// short decimals, integers, every power of two with its neighbours (where the gap below is half the gap
+// above), and the ends of the range.
+std::vector<double> hard_doubles() {
+    std::vector<double> out;
+    std::mt19937_64 rng(20261224);
+    for (int i = 0; i < 200000; ++i) {
+        const double v = from_bits(rng());
+        if (std::isfinite(v)) out.push_back(v);
+    }
+    for (int i = 0; i < 50000; ++i) {
+        const auto digits = static_cast<double>(rng() % 100000000);
+        out.push_back(digits / std::pow(10.0, static_cast<double>(rng() % 30)) * std::pow(10.0, static_cast<double>(rng() % 12)));
+    }
+    for (int e = -1074; e <= 1023; ++e) {
+        const double p = std::ldexp(1.0, e);
+        out.insert(out.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, HUGE_VAL)});
+    }
+    out.insert(out.end(), {0.0, -0.0, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 9007199254740993.0,
+                           0.1, 0.2, 0.3, 1e21, 1e22, 1e23, 123456789012345678.0});
+    return out;
+}
+
+std::string to_chars_text(double v, std::chars_format form) {
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, form);
+    EXPECT_EQ(ec, std::errc());
+    return std::string(buf, end);
+}
+
+#if defined(__cpp_lib_to_chars)
+TEST(ShortestDigits, PrintfPathGivesWhatToCharsGives) {
+    int differences = 0;
+    for (double v : hard_doubles()) {
+        const DecimalDigits a = shortest_digits_by_printf(v);
+        const DecimalDigits b = shortest_digits(v);
+        if (a.digits != b.digits || a.point != b.point || a.negative != b.negative) {
+            if (++differences <= 10)
+                ADD_FAILURE() << to_chars_text(v, std::chars_format::scientific) << ": printf path gives 0." << a.digits
+                              << "e" << a.point << ", to_chars 0." << b.digits << "e" << b.point;
+        }
+    }
+    EXPECT_EQ(differences, 0);
+}
+
+// The JSON form stays the one std::to_chars writes in its general format.
+TEST(ShortestDigits, JsonFormIsToCharsGeneral) {
+    for (double v : hard_doubles()) ASSERT_EQ(shortest_text(v), to_chars_text(v, std::chars_format::general)) << v;
+}
+#endif
+
+// The significant digits of a written number: no sign, point, exponent, nor zeros at either end.
+std::string significant_digits(const std::string& text) {
+    std::string digits;
+    for (char c : text.substr(0, text.find('e')))
+        if (c >= '0' && c <= '9') digits += c;
+    digits.erase(0, digits.find_first_not_of('0'));
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return digits;
+}
+
+TEST(ShortestDigits, PlainTextReadsBackWithTheShortestDigits) {
+    for (double v : hard_doubles()) {
+        const std::string text = shortest_plain_text(v);
+        ASSERT_EQ(std::strtod(text.c_str(), nullptr), v == 0 ? 0.0 : v) << text;
+        ASSERT_EQ(significant_digits(text), shortest_digits_by_printf(v).digits) << text;
+    }
+}
+
+TEST(DecimalDigits, RoundHalfAwayOnTheDigits) {
+    const struct {
+        const char* digits;
+        int point;
+        int kept;
+        const char* rounded;
+        int rounded_point;
+    } cases[] = {
+        {"2675", 1, 3, "268", 1},  // 2.675 to 2.68
+        {"2674", 1, 3, "267", 1},
+        {"9995", 3, 3, "1", 4},    // 999.5 to 1000
+        {"5", 0, 0, "1", 1},       // 0.5 to 1
+        {"4", 0, 0, "", 0},        // 0.4 to 0
+        {"5", -1, -1, "", 0},      // 0.05 with no decimal place at all
+        {"125", 1, 9, "125", 1},   // nothing to round
+        {"1005", 1, 3, "101", 1},
+    };
+    for (const auto& c : cases) {
+        DecimalDigits d;
+        d.digits = c.digits;
+        d.point = c.point;
+        const DecimalDigits r = round_half_away(d, c.kept);
+        EXPECT_EQ(r.digits, c.rounded) << c.digits << " kept " << c.kept;
+        EXPECT_EQ(r.point, c.rounded_point) << c.digits << " kept " << c.kept;
+    }
+}
+
+TEST(DecimalDigits, SpreadsheetDigitsAreFifteen) {
+    EXPECT_EQ(spreadsheet_digits(2.675).digits, "2675");  // the double is 2.67499999999999982...
+    EXPECT_EQ(spreadsheet_digits(0.1 + 0.2).digits, "3");
+    EXPECT_EQ(spreadsheet_digits(1.0 / 3).digits, "333333333333333");
+    EXPECT_EQ(spreadsheet_digits(-1234.5).negative, true);
+    EXPECT_EQ(spreadsheet_digits(1234.5).point, 4);
+    EXPECT_TRUE(spreadsheet_digits(0.0).is_zero());
+}
+
+}  // namespace
+}  // namespace sc5view
