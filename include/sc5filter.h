@@ -16,7 +16,7 @@
  *
  * ORDER OF CALLS
  *
- *   VwGetRtns(table, SC5_LEVEL_DO_SPECIAL)  the one name to look up; the table gives every entry point
+ *   VwGetRtns(table, SC5_LEVEL_DO_SPECIAL)  the one name to look up; the table gives the rest below
  *   VwGetInfo                               any time, with or without an instance
  *   VwAllocProc                             a new instance (null: out of memory)
  *   VwLocalUp(file, &stream, proc)          wraps the host's BlockFile in a CharStream (null: out of
@@ -72,7 +72,7 @@ typedef void (*SoRoutine)(void);
  * uses them; they must still be routines of these types.
  *
  * SEEKABLE FILES ONLY. The filter positions the file (Seek, from the start) before every refill of its
- * 512-byte buffer and for every skip or step back outside the buffer, and does not look at that Seek's
+ * 512-byte buffer and for every skip or step back outside the buffer, and only VwStreamSeek looks at the
  * result. A file that cannot seek (a pipe, a socket, a terminal) therefore gives wrong cells or none,
  * with no error from the filter. A host that is given such input reads it whole into memory first and
  * hands the filter a BlockFile over that memory.
@@ -429,8 +429,8 @@ typedef void (*VwSetUserFn)(SoWord user1, SoWord user2, Sc5Proc* proc);
 /* Recognises and opens the worksheet behind `stream`; reads from the start of the file whatever the
  * instance did before, so it may also be called again on an instance to begin anew. format_id is the
  * identification record's identifier (pass SC5_FORMAT_ID, the id of VwSc5OverlayId); the filter has one
- * record and uses it whatever the value, so the value changes nothing. The third argument is ignored. When
- * file_info is not null, writes the file information record there (also on failure).
+ * record and uses it whatever the value, so the value changes nothing. The third argument is ignored.
+ * When file_info is not null, writes the file information record there (also on failure).
  * 0: open, the save block at row 0, column 0 of sheet 0; -2: not a worksheet the filter can read, and
  * the instance must not be streamed until a later VwStreamOpen returns 0. */
 enum { SC5_FORMAT_ID = 0x0582 };
@@ -509,9 +509,9 @@ typedef int32_t (*SODummyFn)(void);
  *    1        2     20: the size of the save block
  *    2        2     the offset of the output-routine table inside the instance (2632 on a 32-bit build,
  *                   2648 on x86_64); of no use to a host, which cannot look inside the instance
- *    3        2     14 \
- *    4        2     400 > constants of the interface; nothing in the filter is sized or chosen by them,
- *    5        2     440 /  and the filter never reads them back, so a host need not use them
+ *    3        2     14    fixed numbers of the interface: nothing in the filter is sized or chosen
+ *    4        2     400   by them and the filter never reads them back, so they tell a host
+ *    5        2     440   nothing it needs
  *    6        2     1: the number of identification records (VwSc5OverlayId)
  *    7        2     per identification record its identifier: 0x0582
  *    8       12     the build date "Oct 12 1995" with its NUL
@@ -520,6 +520,7 @@ typedef int32_t (*SODummyFn)(void);
  *   11        2     0
  *   12        4     0x12345678, 32-bit: its bytes tell the filter's byte order
  */
+
 /* ------------------------------------------------------------------------------------------------ */
 /* Host file access, exported for hosts                                                             */
 /* ------------------------------------------------------------------------------------------------ */
