@@ -1,5 +1,5 @@
 // bench_main.cpp - how close the filter runs to the floor. Every benchmark drives the built filter
-// through the host core over a MemoryFile holding a generated workbook:
+// through the host core over a TestFile holding a generated workbook:
 //
 //   floor          a scan of the same file that only walks record headers (no reader can be faster)
 //   floor_deliver  that scan also taking every body byte and sending each cell and its break to the
@@ -95,7 +95,7 @@ void set_file_counters(benchmark::State& state, const BenchWorkbook& wb, uint64_
 
 // `deliver` false walks record headers only; true also takes every byte and sends each cell.
 void bm_floor(benchmark::State& state, const BenchWorkbook* wb, bool deliver) {
-    MemoryFile file(wb->bytes);
+    TestFile file(wb->bytes);
     FloorScan scan;
     HostState host;
     const uint64_t calls_before = host_file_calls(file);
@@ -113,7 +113,7 @@ void bm_floor(benchmark::State& state, const BenchWorkbook* wb, bool deliver) {
 
 // A whole read per iteration, from VwAllocProc to VwFreeProc; `stop_every` 1 resumes after every cell.
 void bm_read(benchmark::State& state, const BenchWorkbook* wb, uint32_t stop_every) {
-    MemoryFile file(wb->bytes);
+    TestFile file(wb->bytes);
     Tally last;
     uint64_t allocs = 0;
     const uint64_t calls_before = host_file_calls(file);
@@ -170,7 +170,7 @@ public:
 };
 
 void bm_stream_sink(benchmark::State& state, const BenchWorkbook* wb) {
-    MemoryFile file(wb->bytes);
+    TestFile file(wb->bytes);
     Tally last;
     uint64_t allocs = 0;
     for (auto _ : state) {
@@ -190,7 +190,7 @@ void bm_stream_sink(benchmark::State& state, const BenchWorkbook* wb) {
 }
 
 void bm_savepoints(benchmark::State& state, const BenchWorkbook* wb) {
-    MemoryFile file(wb->bytes);
+    TestFile file(wb->bytes);
     SavePointRun run;
     for (auto _ : state) {
         CountingReader reader(g_lib, file);
@@ -240,7 +240,7 @@ uint64_t spin(uint64_t rounds) {
 // CPU time it used for them: reads that contend for something shared take more CPU time with more
 // threads, while threads that wait for a free core only take longer on the wall clock.
 void bm_threads(benchmark::State& state, const BenchWorkbook* wb, int threads, ThreadWork work) {
-    std::vector<std::unique_ptr<MemoryFile>> files(static_cast<size_t>(threads));
+    std::vector<std::unique_ptr<TestFile>> files(static_cast<size_t>(threads));
     std::vector<double> busy(static_cast<size_t>(threads) * 8, 0.0);  // 8 apart: no shared cache line
     std::vector<double> cpu(static_cast<size_t>(threads) * 8, 0.0);
     const auto n = static_cast<std::ptrdiff_t>(threads) + 1;
@@ -254,7 +254,7 @@ void bm_threads(benchmark::State& state, const BenchWorkbook* wb, int threads, T
     for (int i = 0; i < threads; ++i)
         pool.emplace_back([&, i] {
             const size_t me = static_cast<size_t>(i);
-            files[me] = std::make_unique<MemoryFile>(wb->bytes);
+            files[me] = std::make_unique<TestFile>(wb->bytes);
             for (;;) {
                 start.arrive_and_wait();
                 if (quit) return;
@@ -363,7 +363,7 @@ struct Digested {
 };
 
 Digested digest_read(const BenchWorkbook& wb, uint32_t stop_every) {
-    MemoryFile file(wb.bytes);
+    TestFile file(wb.bytes);
     CountingReader reader(g_lib, file, Routines::Digest);
     reader.state().stop_every = stop_every;
     Digested d;
@@ -396,7 +396,7 @@ bool check_reads() {
             std::fprintf(stderr, "digest %s %016llx\n", wb.name.c_str(),
                          static_cast<unsigned long long>(stream.tally.digest));
 
-        MemoryFile file(wb.bytes);
+        TestFile file(wb.bytes);
         CountingReader reader(g_lib, file, Routines::Digest);
         const SavePointRun run = read_with_save_points(reader, wb.positions, kSaveEvery, kReturns, kReturnSeed);
         if (!run.ok || run.cells_first_pass != wb.positions) complain(wb, "the save-point pass missed cells");
@@ -410,7 +410,7 @@ bool check_reads() {
 
 // What --once runs; callgrind can collect this function alone (--toggle-collect=bench_measured_pass).
 extern "C" __attribute__((noinline)) uint64_t bench_measured_pass(const char* what, const BenchWorkbook* wb,
-                                                                   MemoryFile* file) {
+                                                                   TestFile* file) {
     const std::string kind = what;
     if (kind == "floor") return scan_record_headers(file->handle()).records;
     if (kind == "floor_deliver") {
@@ -445,7 +445,7 @@ int run_once(const std::string& name) {
         return 2;
     }
     const BenchWorkbook& wb = workbook(name.substr(slash + 1));
-    MemoryFile file(wb.bytes);
+    TestFile file(wb.bytes);
     const uint64_t calls_before = host_file_calls(file);
     const uint64_t result = bench_measured_pass(name.substr(0, slash).c_str(), &wb, &file);
     std::printf("%s: %llu items, %llu bytes, %llu host file calls\n", name.c_str(),

@@ -108,7 +108,7 @@ void install_counting_routines(Instance& inst, HostState& state, Routines kind) 
     api.SetUser(reinterpret_cast<SoWord>(&state), 0, inst.proc());
 }
 
-CountingReader::CountingReader(std::shared_ptr<FilterLibrary> lib, MemoryFile& file, Routines kind)
+CountingReader::CountingReader(std::shared_ptr<FilterLibrary> lib, TestFile& file, Routines kind)
     : inst_(std::move(lib), file.handle(), unused_sink_, {}) {
     install_counting_routines(inst_, state_, kind);
     open_result_ = inst_.open();
@@ -134,7 +134,7 @@ bool CountingReader::read_to_end(uint64_t max_cells) {
     }
 }
 
-uint64_t host_file_calls(const MemoryFile& file) {
+uint64_t host_file_calls(const TestFile& file) {
     return file.calls(FileOp::Read) + file.calls(FileOp::Seek) + file.calls(FileOp::Tell);
 }
 

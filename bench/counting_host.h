@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sc5host.h>
+#include <test_file.h>
 
 #include <cstdint>
 #include <memory>
@@ -50,7 +51,7 @@ void install_counting_routines(Instance& inst, HostState& state, Routines kind);
 // A filter instance over `file` with the counting routines, opened (VwStreamOpen) on construction.
 class CountingReader {
 public:
-    CountingReader(std::shared_ptr<FilterLibrary> lib, MemoryFile& file, Routines kind = Routines::Count);
+    CountingReader(std::shared_ptr<FilterLibrary> lib, TestFile& file, Routines kind = Routines::Count);
     CountingReader(const CountingReader&) = delete;
     CountingReader& operator=(const CountingReader&) = delete;
 
@@ -78,7 +79,7 @@ private:
 };
 
 // Host file calls (Read, Seek and Tell) made on `file` so far.
-uint64_t host_file_calls(const MemoryFile& file);
+uint64_t host_file_calls(const TestFile& file);
 
 // Save points every `every` cells over a whole read, then `returns` returns to random earlier ones,
 // each reading on to the next stop. With Routines::Digest every return is checked against what the same

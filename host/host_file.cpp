@@ -12,6 +12,7 @@ namespace sc5 {
 
 namespace {
 constexpr std::size_t kOpenSlotCount = 512;
+constexpr int32_t kFailure = -1;
 }  // namespace
 
 struct OpenSlots {
@@ -80,25 +81,57 @@ HostFile::~HostFile() { OpenSlots::release(slot_); }
 
 HostFile* HostFile::from(BlockFile* file) { return reinterpret_cast<Record*>(file)->self; }
 
-int32_t HostFile::Close(BlockFile* f) { return from(f)->close(); }
-
-int32_t HostFile::Read(BlockFile* f, void* buf, uint32_t wanted, uint32_t* got) {
-    return from(f)->read(buf, wanted, got);
+// Each routine is where the filter calls the host: whatever a file throws ends there as a failure.
+int32_t HostFile::Close(BlockFile* f) {
+    try {
+        return from(f)->close();
+    } catch (...) {
+        return kFailure;
+    }
 }
 
-int32_t HostFile::Seek(BlockFile* f, int32_t mode, int32_t offset) { return from(f)->seek(mode, offset); }
-
-int32_t HostFile::Tell(BlockFile* f, uint32_t* pos) { return from(f)->tell(pos); }
-
-int32_t HostFile::Open(HostFile* self, BlockFile** result, int32_t request, void* arg, int32_t one) {
-    self->open_context_ = OpenContext{one, nullptr};
-    if (request == SC5_OPEN_BY_NAME) return self->open(request, static_cast<const char*>(arg), result);
-    if (request == SC5_OPEN_BARE_NAME) {
-        const BlockOpenRec* rec = static_cast<const BlockOpenRec*>(arg);
-        self->open_context_.block = rec->block;
-        return self->open(request, std::string(rec->name, strnlen(rec->name, sizeof rec->name)), result);
+int32_t HostFile::Read(BlockFile* f, void* buf, uint32_t wanted, uint32_t* got) {
+    try {
+        return from(f)->read(buf, wanted, got);
+    } catch (...) {
+        *got = 0;
+        return kFailure;
     }
-    return self->open(request, std::string(), result);
+}
+
+int32_t HostFile::Seek(BlockFile* f, int32_t mode, int32_t offset) {
+    try {
+        return from(f)->seek(mode, offset);
+    } catch (...) {
+        return kFailure;
+    }
+}
+
+int32_t HostFile::Tell(BlockFile* f, uint32_t* pos) {
+    try {
+        return from(f)->tell(pos);
+    } catch (...) {
+        return kFailure;
+    }
+}
+
+// Request 9 passes a BlockOpenRec: its bare name (at most its 256 bytes) and the handle it names.
+int32_t HostFile::Open(HostFile* self, BlockFile** result, int32_t request, void* arg, int32_t one) {
+    try {
+        OpenRequest r;
+        r.request = request;
+        r.one = one;
+        if (request == SC5_OPEN_BY_NAME) {
+            r.name = static_cast<const char*>(arg);
+        } else if (request == SC5_OPEN_BARE_NAME) {
+            const BlockOpenRec* rec = static_cast<const BlockOpenRec*>(arg);
+            r.block = rec->block;
+            r.name.assign(rec->name, strnlen(rec->name, sizeof rec->name));
+        }
+        return self->open(r, result);
+    } catch (...) {
+        return kFailure;
+    }
 }
 
 }  // namespace sc5

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace sc5 {
 
@@ -33,19 +34,14 @@ std::string join(const std::string& folder, const std::string& name) {
 
 PosixFile::PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
-std::unique_ptr<PosixFile> PosixFile::open_path(const std::string& path, std::string* error, int* error_number) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error_number) *error_number = errno;
-        if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
-        return nullptr;
-    }
+std::unique_ptr<PosixFile> PosixFile::open_path(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path);
     try {
         return std::unique_ptr<PosixFile>(new PosixFile(fd, path));
-    } catch (const std::exception& e) {
+    } catch (...) {
         ::close(fd);
-        if (error) *error = "cannot open " + path + ": " + e.what();
-        return nullptr;
+        throw;
     }
 }
 
@@ -54,7 +50,7 @@ PosixFile::~PosixFile() {
 }
 
 int32_t PosixFile::fail(int err) {
-    if (failure_.empty()) failure_ = std::strerror(err);
+    if (!failure_) failure_ = std::error_code(err, std::generic_category());
     return kFailure;
 }
 
@@ -143,16 +139,22 @@ int32_t PosixFile::tell(uint32_t* pos) {
     return 0;
 }
 
-int32_t PosixFile::open(int32_t request, const std::string& name, BlockFile** result) {
+// A sibling that cannot be opened is no failure of this file: the filter goes on without it.
+int32_t PosixFile::open(const OpenRequest& request, BlockFile** result) {
+    const std::string& name = request.name;
     std::string target;
-    if (request == SC5_OPEN_BY_NAME && !name.empty())
+    if (request.request == SC5_OPEN_BY_NAME && !name.empty())
         target = name.front() == '/' ? name : join(folder_of(path_), name);
-    else if (request == SC5_OPEN_BARE_NAME && !name.empty() && name.find('/') == std::string::npos)
+    else if (request.request == SC5_OPEN_BARE_NAME && !name.empty() && name.find('/') == std::string::npos)
         target = join(folder_of(path_), name);
     else
         return kFailure;
-    std::unique_ptr<PosixFile> file = open_path(target, nullptr);
-    if (!file) return kFailure;
+    std::unique_ptr<PosixFile> file;
+    try {
+        file = open_path(target);
+    } catch (const std::system_error&) {
+        return kFailure;
+    }
     *result = file->handle();
     opened_.push_back(std::move(file));
     return 0;

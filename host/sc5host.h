@@ -2,14 +2,17 @@
 // records every output call the filter makes.
 //
 //   FilterLibrary   dlopen of a filter build; the entry table and every exported name, typed
-//   MemoryFile      a BlockFile over bytes in memory, with a call log and fault injection
+//   MemoryFile      a BlockFile over bytes in memory; Open finds siblings added to it
 //   PosixFile       a BlockFile over a real file; Open finds sibling files of the same folder
 //   OutputCall      one call of an output routine, copied out of the filter's records
 //   OutputSink      what a host does with the calls (answers breaks and the column-range query)
-//   Recorder        an OutputSink that keeps every call in order
 //   Instance        one filter instance bound to one host file, driving the order of calls
 //
 // Positioned cells (the walk rule over these calls) are decoded by CellDecoder in cell_decoder.h.
+//
+// Errors: the C++ face throws (LoadError, std::system_error with errno for the file system,
+// std::runtime_error, std::invalid_argument); the routines the filter calls answer it with its own
+// result codes, and no exception crosses the filter.
 #pragma once
 
 #include <sc5filter.h>
@@ -18,8 +21,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -99,17 +102,12 @@ private:
     std::vector<SoRoutine> table_;
 };
 
-// Operations of the host file routines, for logs and faults.
-enum class FileOp { Close, Read, Seek, Tell, Open };
-
-// One call of a host file routine as the filter made it.
-struct FileCall {
-    FileOp op;
-    int64_t a = 0;   // Read: bytes wanted; Seek: mode; Open: request
-    int64_t b = 0;   // Read: bytes reported; Seek: offset; Tell: position reported; Open: the fourth argument
-    int32_t result = 0;
-    std::string name;  // Open: the name asked for (request 9: the bare name of the BlockOpenRec)
-    const BlockFile* block = nullptr;  // Open request 9: the handle the BlockOpenRec names
+// An Open call as the filter made it.
+struct OpenRequest {
+    int32_t request = 0;               // SC5_OPEN_BY_NAME: `name` as given; SC5_OPEN_BARE_NAME: the bare name
+    std::string name;
+    int32_t one = 0;                   // the call's fourth argument
+    const BlockFile* block = nullptr;  // SC5_OPEN_BARE_NAME: the handle the BlockOpenRec names
 };
 
 struct OpenSlots;
@@ -117,7 +115,8 @@ struct OpenSlots;
 // Common base of the host files: `rtns` must stay the first member, so a BlockFile* from the filter
 // leads back to the object. The Open routine gets no handle, so every live file holds one of a fixed
 // pool of Open routines that leads back to it; the constructor throws std::runtime_error when the pool
-// is exhausted.
+// is exhausted. The routines answer the filter with its codes (0, or -1 for a failure); an exception
+// that a derived file's routine throws is a failure of that call and goes no further.
 class HostFile {
 public:
     virtual ~HostFile();
@@ -132,15 +131,8 @@ protected:
     virtual int32_t read(void* buf, uint32_t wanted, uint32_t* got) = 0;
     virtual int32_t seek(int32_t mode, int32_t offset) = 0;
     virtual int32_t tell(uint32_t* pos) = 0;
-    // Opens another file; `request` 1 gives the name as asked, 9 the bare name.
-    virtual int32_t open(int32_t request, const std::string& name, BlockFile** result) = 0;
-    // The rest of the Open call being served: its fourth argument, and for request 9 the handle in the
-    // BlockOpenRec (null for request 1).
-    struct OpenContext {
-        int32_t one = 0;
-        const BlockFile* block = nullptr;
-    };
-    const OpenContext& open_context() const { return open_context_; }
+    // Opens another file and stores its handle in *result.
+    virtual int32_t open(const OpenRequest& request, BlockFile** result) = 0;
 
 private:
     friend struct OpenSlots;
@@ -149,17 +141,16 @@ private:
         HostFile* self;
     } rec_;
     int slot_ = -1;  // this file's place in the pool of Open routines
-    OpenContext open_context_;
     static int32_t Close(BlockFile* f);
     static int32_t Read(BlockFile* f, void* buf, uint32_t wanted, uint32_t* got);
     static int32_t Seek(BlockFile* f, int32_t mode, int32_t offset);
     static int32_t Tell(BlockFile* f, uint32_t* pos);
-    // Request 9 passes a BlockOpenRec: its bare name and opening handle are logged.
     static int32_t Open(HostFile* self, BlockFile** result, int32_t request, void* arg, int32_t one);
 };
 
-// A host file over bytes in memory. It logs every call (when logging is on), can fail chosen calls,
-// deliver short reads or report more bytes than asked, and opens named siblings added to it.
+// A host file over bytes in memory, refusing what a real file refuses: Seek knows modes 0 (from the
+// start) and 2 (from the end) only; positions past the end are allowed (reads there deliver nothing),
+// negative ones fail; after Close every call fails. Open finds the named siblings added to it.
 class MemoryFile : public HostFile {
 public:
     explicit MemoryFile(std::vector<uint8_t> bytes);
@@ -168,27 +159,12 @@ public:
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     uint32_t position() const { return pos_; }
 
-    void set_logging(bool on) { logging_ = on; }
-    const std::vector<FileCall>& log() const { return log_; }
-    void clear_log() { log_.clear(); }
-    // Number of calls of `op` made so far (counted whether logging is on or not).
-    uint64_t calls(FileOp op) const;
-
-    // Fails the nth call (from 1) of `op`, counted from now; with `sticky`, every call after it too.
-    void fail_call(FileOp op, uint64_t nth, bool sticky = false);
-    void clear_faults();
-    // Every Read delivers at most `max` bytes (0: no limit).
-    void set_read_limit(uint32_t max) { read_limit_ = max; }
-    // Every successful Read that placed bytes reports `extra` more than were asked (a Read at the end
-    // still reports 0, so the end stays visible).
-    void set_over_report(uint32_t extra) { over_report_ = extra; }
-
     // A file that Open finds under `name` (request 1: the full name; request 9: the bare name). Every
     // Open makes a new file at position 0 over a copy of the bytes, with the same siblings.
     void add_sibling(const std::string& name, std::vector<uint8_t> bytes);
     // Files opened through Open; they live as long as this file.
     const std::vector<std::unique_ptr<MemoryFile>>& opened() const { return opened_; }
-    // Close was called; further Reads, Seeks and Tells then fail.
+    // Close was called.
     bool closed() const { return closed_; }
 
 protected:
@@ -196,52 +172,39 @@ protected:
     int32_t read(void* buf, uint32_t wanted, uint32_t* got) override;
     int32_t seek(int32_t mode, int32_t offset) override;
     int32_t tell(uint32_t* pos) override;
-    int32_t open(int32_t request, const std::string& name, BlockFile** result) override;
+    int32_t open(const OpenRequest& request, BlockFile** result) override;
+    // The file that Open makes over a sibling's bytes; a derived file makes one of its own kind.
+    virtual std::unique_ptr<MemoryFile> make_sibling(std::vector<uint8_t> bytes) const;
 
 private:
-    bool take_fault(FileOp op);
-    void note(FileCall call);
-
     std::vector<uint8_t> bytes_;
     uint32_t pos_ = 0;
-    bool logging_ = false;
     bool closed_ = false;
-    std::vector<FileCall> log_;
-    uint64_t counts_[5] = {};
-    struct Fault {
-        FileOp op;
-        uint64_t at;  // absolute call count at which it fires
-        bool sticky;
-    };
-    std::vector<Fault> faults_;
-    uint32_t read_limit_ = 0;
-    uint32_t over_report_ = 0;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> siblings_;
     std::vector<std::unique_ptr<MemoryFile>> opened_;
 };
 
 // A host file over a real file, read-only, read with pread at the file's own offset through a 64 KiB
-// read-ahead buffer (the file is taken not to change while it is read). Open request 1 opens the name as given (relative names
-// against this file's folder); request 9 opens the bare name in this file's folder. It keeps the first
-// failure of the file system, since to the filter a failed read looks like the end of the file.
+// read-ahead buffer (the file is taken not to change while it is read). Open request 1 opens the name
+// as given (relative names against this file's folder); request 9 opens the bare name in this file's
+// folder. It keeps the first failure of the file system, since to the filter a failed read looks like
+// the end of the file.
 class PosixFile : public HostFile {
 public:
-    // Opens `path`; on failure returns null, sets *error (when given) to a one-line reason naming the
-    // path and *error_number (when given) to errno.
-    static std::unique_ptr<PosixFile> open_path(const std::string& path, std::string* error,
-                                                int* error_number = nullptr);
+    // Opens `path`; throws std::system_error with errno (what(): "cannot open PATH: REASON").
+    static std::unique_ptr<PosixFile> open_path(const std::string& path);
     ~PosixFile() override;
     const std::string& path() const { return path_; }
-    // The first failure of a read, seek or tell, as strerror's text; empty while there was none. A seek
-    // before the start is no such failure: its position comes from the worksheet's own bytes.
-    const std::string& failure() const { return failure_; }
+    // The first failure of a read, seek or tell (errno, in the generic category); none while there was
+    // none. A seek before the start is no such failure: its position comes from the worksheet's bytes.
+    std::error_code failure() const { return failure_; }
 
 protected:
     int32_t close() override;
     int32_t read(void* buf, uint32_t wanted, uint32_t* got) override;
     int32_t seek(int32_t mode, int32_t offset) override;
     int32_t tell(uint32_t* pos) override;
-    int32_t open(int32_t request, const std::string& name, BlockFile** result) override;
+    int32_t open(const OpenRequest& request, BlockFile** result) override;
 
 private:
     static constexpr uint32_t kReadAhead = 64 * 1024;
@@ -256,7 +219,7 @@ private:
     uint64_t buf_start_ = 0;
     uint32_t buf_len_ = 0;
     std::string path_;
-    std::string failure_;
+    std::error_code failure_;
     std::vector<std::unique_ptr<PosixFile>> opened_;
 };
 
@@ -292,21 +255,6 @@ public:
     }
     // The query after it was answered: arg the request, arg2 the range the filter will use.
     virtual void on_query(const OutputCall& call) { (void)call; }
-};
-
-// Keeps every call in order, the query included. Answers the query with `range` when set, and every
-// break 4 with what `on_break` returns (0 when unset).
-class Recorder : public OutputSink {
-public:
-    std::vector<OutputCall> calls;
-    std::optional<uint32_t> range;
-    std::function<int32_t(const OutputCall&)> on_break;
-
-    int32_t on_call(const OutputCall& call) override;
-    bool answer_range(uint32_t* r) override;
-    void on_query(const OutputCall& call) override;
-    // The calls in describe() form, one per line.
-    std::string trace() const;
 };
 
 // The ten routine numbers the filter calls.

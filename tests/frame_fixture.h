@@ -99,7 +99,7 @@ struct Opened {
         : file(wb.build()), inst(filter(), file.handle(), rec, routines) {
         open_result = inst.open();
     }
-    MemoryFile file;
+    TestFile file;
     Recorder rec;
     Instance inst;
     int32_t open_result = 0;

@@ -14,7 +14,7 @@ TEST(LocalUp, ResetsEveryRoutineButKeepsTheUserWords) {
     Sc5Proc* proc = api().AllocProc();
     for (int n = 1; n <= SC5_SO_COUNT; ++n) api().SetSoRtn(static_cast<int16_t>(n), marker(n), proc);
     api().SetUser(0x1111, 0x2222, proc);
-    MemoryFile file({1, 2, 3});
+    TestFile file({1, 2, 3});
     CharStream* stream = nullptr;
     api().LocalUp(file.handle(), &stream, proc);
     ASSERT_NE(stream, nullptr);
@@ -29,7 +29,7 @@ TEST(LocalUp, ResetsEveryRoutineButKeepsTheUserWords) {
 }
 
 TEST(LocalDown, GivesTheSameHandleBackStillOpen) {
-    MemoryFile file({10, 20, 30, 40});
+    TestFile file({10, 20, 30, 40});
     file.set_logging(true);
     Recorder rec;
     Instance inst(filter(), file.handle(), rec);
@@ -48,7 +48,7 @@ TEST(LocalDown, GivesTheSameHandleBackStillOpen) {
 }
 
 TEST(LocalUp, EachBindingHasItsOwnStream) {
-    MemoryFile a({1}), b({2});
+    TestFile a({1}), b({2});
     Recorder ra, rb;
     Instance ia(filter(), a.handle(), ra), ib(filter(), b.handle(), rb);
     EXPECT_NE(ia.stream(), ib.stream());
@@ -66,7 +66,7 @@ TEST(HostInstance, InstallsOnlyTheRoutinesAskedFor) {
         EXPECT_TRUE(c.routine == SC5_SO_DATA_CELL || c.routine == SC5_SO_BREAK) << c.describe();
     EXPECT_EQ(calls_of(only_cells.rec, SC5_SO_DATA_CELL).size(), 1u);
 
-    MemoryFile file(wb.build());
+    TestFile file(wb.build());
     Recorder rec;
     EXPECT_THROW(Instance(filter(), file.handle(), rec, {SC5_SO_BREAK, 17}), std::invalid_argument);
 }

@@ -57,7 +57,7 @@ sc5::build::Workbook cell_then_marker(const Bytes& body, std::optional<uint8_t> 
 // The calls of each cell the first read delivers, each group being a data cell or a text cell with its
 // further pieces. Fails the test when a cell is not closed by break 4 or the read does not end the sheet.
 std::vector<std::vector<OutputCall>> read_cells(const sc5::build::Workbook& wb) {
-    sc5::MemoryFile file(wb.build());
+    sc5::TestFile file(wb.build());
     sc5::Recorder rec;
     sc5::Instance inst(filter(), file.handle(), rec);
     EXPECT_EQ(inst.open(), 0);
@@ -442,7 +442,7 @@ TEST(CellValue, KindsWithNothingToShowGiveAnEmptyText) {
 
 TEST(ProcessCell, ARecordThatIsNoCellGivesAnEmptyCellAndStaysUnread) {
     const sc5::build::Workbook wb = cell_then_marker(sc5::build::label_body('\'', "abc"));
-    sc5::MemoryFile file(wb.build());
+    sc5::TestFile file(wb.build());
     sc5::Recorder rec;
     sc5::Instance inst(filter(), file.handle(), rec);
     ASSERT_EQ(inst.open(), 0);
@@ -477,7 +477,7 @@ TEST(ProcessCell, ACellRecordSetsTheColumnAndANextCellRecordKeepsIt) {
     const int32_t cell_at = wb.sheet_positions()[0] + 4;
     const int32_t next_at = cell_at + static_cast<int32_t>(sc5::build::cell_record(3, row.cells[0].body).size());
 
-    sc5::MemoryFile file(wb.build());
+    sc5::TestFile file(wb.build());
     sc5::Recorder rec;
     sc5::Instance inst(filter(), file.handle(), rec);
     ASSERT_EQ(inst.open(), 0);

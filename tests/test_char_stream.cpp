@@ -23,7 +23,7 @@ struct Stream {
         for (FileOp op : {FileOp::Close, FileOp::Read, FileOp::Seek, FileOp::Tell, FileOp::Open}) n += file.calls(op);
         return n;
     }
-    MemoryFile file;
+    TestFile file;
     CharStream* s;
 };
 
@@ -221,7 +221,7 @@ TEST(CharBlockOpen, WrapsAFileOpenedThroughTheStreamsFile) {
     CharStream* other = api().CharBlockOpen(st.s, "dir/other.dat", 3);
     ASSERT_NE(other, kNoStream);
     ASSERT_EQ(st.file.opened().size(), 1u);
-    MemoryFile& sibling = *st.file.opened()[0];
+    TestFile& sibling = *st.file.opened()[0];
     EXPECT_EQ(other->block, sibling.handle());
     EXPECT_EQ(api().CharTell(other), 0u);
     EXPECT_EQ(fetch(other), 5);

@@ -27,7 +27,7 @@
 namespace {
 
 using sc5::FileOp;
-using sc5::MemoryFile;
+using sc5::TestFile;
 using sc5::OutputCall;
 using sc5::build::Bytes;
 
@@ -49,7 +49,7 @@ sc5::build::Workbook fixture() {
 // how many calls of `op` the host file had served when it came.
 class Tracker : public sc5::OutputSink {
 public:
-    Tracker(const MemoryFile& file, FileOp op) : file_(file), op_(op) {}
+    Tracker(const TestFile& file, FileOp op) : file_(file), op_(op) {}
     std::vector<OutputCall> calls;
     std::vector<uint64_t> served;
     int32_t on_call(const OutputCall& call) override {
@@ -59,7 +59,7 @@ public:
     }
 
 private:
-    const MemoryFile& file_;
+    const TestFile& file_;
     FileOp op_;
 };
 
@@ -82,7 +82,7 @@ struct Outcome {
 
 // Streams the whole workbook; each VwStreamRead must end its sheet (the host never stops it).
 Outcome run(const Bytes& bytes, std::optional<Fault> fault, bool sniff_first = false) {
-    MemoryFile file(bytes);
+    TestFile file(bytes);
     if (fault) file.fail_call(fault->op, fault->nth, fault->sticky);
     Tracker tracker(file, fault ? fault->op : FileOp::Read);
     Outcome out;

@@ -24,7 +24,7 @@ BlockFile* const kNoFile = reinterpret_cast<BlockFile*>(static_cast<intptr_t>(-1
 // ---- VwBlockSeek, VwBlockTell, VwBlockClose ---------------------------------------------------------
 
 TEST(BlockSeek, PassesModeFirstAndOffsetSecond) {
-    MemoryFile f(numbered(1000));
+    TestFile f(numbered(1000));
     f.set_logging(true);
     EXPECT_EQ(api().BlockSeek(f.handle(), 300, 0), 0);
     EXPECT_EQ(f.position(), 300u);
@@ -38,7 +38,7 @@ TEST(BlockSeek, PassesModeFirstAndOffsetSecond) {
 }
 
 TEST(BlockSeek, AnyFailureIsMinusOne) {
-    MemoryFile f(numbered(10));
+    TestFile f(numbered(10));
     f.fail_call(FileOp::Seek, 1);
     EXPECT_EQ(api().BlockSeek(f.handle(), 5, 0), -1);
     EXPECT_EQ(api().BlockSeek(f.handle(), -20, 2), -1);  // the host refuses a position before the start
@@ -47,7 +47,7 @@ TEST(BlockSeek, AnyFailureIsMinusOne) {
 }
 
 TEST(BlockTell, ReportsThePositionOrMinusOne) {
-    MemoryFile f(numbered(100));
+    TestFile f(numbered(100));
     api().BlockSeek(f.handle(), 42, 0);
     EXPECT_EQ(api().BlockTell(f.handle()), 42);
     f.fail_call(FileOp::Tell, 1);
@@ -58,7 +58,7 @@ TEST(BlockTell, ReportsThePositionOrMinusOne) {
 TEST(BlockClose, ClosesOnceAndAlwaysAnswersZero) {
     for (bool fail : {false, true}) {
         SCOPED_TRACE(fail);
-        MemoryFile f(numbered(10));
+        TestFile f(numbered(10));
         if (fail) f.fail_call(FileOp::Close, 1);
         EXPECT_EQ(api().BlockClose(f.handle()), 0);
         EXPECT_TRUE(f.closed());
@@ -78,7 +78,7 @@ TEST(BlockRead, StoresTheCountReadAndAnswersZero) {
     // Full read, a short read at the end, a host that delivers less than asked, and the end itself.
     for (Case c : {Case{100, 0, 40, 40}, Case{100, 0, 200, 100}, Case{100, 7, 40, 7}, Case{0, 0, 40, 0}}) {
         SCOPED_TRACE(c.size * 1000 + c.ask);
-        MemoryFile f(numbered(c.size));
+        TestFile f(numbered(c.size));
         f.set_read_limit(c.limit);
         std::vector<uint8_t> buf(c.ask + 8u, 0xEE);
         uint16_t got = 0xBEEF;
@@ -90,7 +90,7 @@ TEST(BlockRead, StoresTheCountReadAndAnswersZero) {
 }
 
 TEST(BlockRead, WidensTheCountWithoutSign) {
-    MemoryFile f(numbered(70000));
+    TestFile f(numbered(70000));
     f.set_logging(true);
     std::vector<uint8_t> buf(65535);
     uint16_t got = 0;
@@ -101,7 +101,7 @@ TEST(BlockRead, WidensTheCountWithoutSign) {
 }
 
 TEST(BlockRead, FailureIsMinusOne) {
-    MemoryFile f(numbered(100));
+    TestFile f(numbered(100));
     f.fail_call(FileOp::Read, 1);
     uint8_t buf[16];
     uint16_t got = 0xBEEF;
@@ -112,7 +112,7 @@ TEST(BlockRead, FailureIsMinusOne) {
 }
 
 TEST(BlockRead, ACountAboveTheRequestIsTakenAsTheRequest) {
-    MemoryFile f(numbered(100));
+    TestFile f(numbered(100));
     f.set_over_report(5000);
     uint8_t buf[24];
     std::memset(buf, 0xEE, sizeof buf);
@@ -125,7 +125,7 @@ TEST(BlockRead, ACountAboveTheRequestIsTakenAsTheRequest) {
 // ---- VwBlockOpen -----------------------------------------------------------------------------------
 
 TEST(BlockOpen, FullNameFirstAndNoSecondAttemptWhenItSucceeds) {
-    MemoryFile f(numbered(10));
+    TestFile f(numbered(10));
     f.add_sibling("dir/other.dat", {1, 2, 3});
     f.set_logging(true);
     BlockFile* opened = api().BlockOpen(f.handle(), "dir/other.dat", 77);
@@ -152,7 +152,7 @@ TEST(BlockOpen, SecondAttemptAsksForTheBareName) {
                                      {"p/" + std::string(255, 'n'), std::string(255, 'n')}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MemoryFile f(numbered(10));
+        TestFile f(numbered(10));
         f.set_logging(true);
         EXPECT_EQ(api().BlockOpen(f.handle(), c.name.c_str(), 0), kNoFile);
         ASSERT_EQ(f.log().size(), 2u);
@@ -166,7 +166,7 @@ TEST(BlockOpen, SecondAttemptAsksForTheBareName) {
 }
 
 TEST(BlockOpen, BareNameFindsTheFileWhenTheFullNameFails) {
-    MemoryFile f(numbered(10));
+    TestFile f(numbered(10));
     f.add_sibling("sheet.dat", {9, 8, 7, 6});
     BlockFile* opened = api().BlockOpen(f.handle(), "far/away/sheet.dat", 0);
     ASSERT_NE(opened, kNoFile);
@@ -176,7 +176,7 @@ TEST(BlockOpen, BareNameFindsTheFileWhenTheFullNameFails) {
 }
 
 TEST(BlockOpen, TheSecondResultDecidesWhateverFailedFirst) {
-    MemoryFile f(numbered(10));
+    TestFile f(numbered(10));
     f.add_sibling("x.dat", {1});
     f.fail_call(FileOp::Open, 1);  // the full name exists, but the host fails that request
     EXPECT_NE(api().BlockOpen(f.handle(), "x.dat", 0), kNoFile);
@@ -190,7 +190,7 @@ TEST(BlockOpen, FailsWithoutAskingForAnEmptyOrOverlongName) {
     };
     for (const Case& c : {Case{"", 0}, Case{"dir/" + std::string(256, 'n'), 1}, Case{std::string(300, 'n'), 1}}) {
         SCOPED_TRACE(c.name.size());
-        MemoryFile f(numbered(10));
+        TestFile f(numbered(10));
         f.add_sibling(std::string(255, 'n'), {1});  // a shortened bare name must not be tried
         EXPECT_EQ(api().BlockOpen(f.handle(), c.name.c_str(), 0), kNoFile);
         EXPECT_EQ(f.calls(FileOp::Open), c.opens);
@@ -220,7 +220,7 @@ TEST(BlockOpen, TheOpenRecordHoldsNothingButTheHandleAndTheBareName) {
 }
 
 TEST(BlockOpen, BothAttemptsFailingIsMinusOne) {
-    MemoryFile f(numbered(10));
+    TestFile f(numbered(10));
     f.add_sibling("x.dat", {1});
     f.fail_call(FileOp::Open, 1, true);
     EXPECT_EQ(api().BlockOpen(f.handle(), "dir/x.dat", 0), kNoFile);
@@ -231,7 +231,7 @@ TEST(BlockOpen, BothAttemptsFailingIsMinusOne) {
 // ---- host files of the host core ----------------------------------------------------------------------
 
 TEST(MemoryFileFaults, NthCallFromNowOnceOrSticky) {
-    MemoryFile f(numbered(10));
+    TestFile f(numbered(10));
     uint8_t b[1];
     uint16_t got;
     api().BlockRead(f.handle(), b, 1, &got);  // call 1, before the fault is set
@@ -270,9 +270,7 @@ protected:
 };
 
 TEST_F(PosixFileTest, ReadsSeeksFromStartAndEndAndTells) {
-    std::string error;
-    auto f = PosixFile::open_path(dir + "/main.cal", &error);
-    ASSERT_TRUE(f) << error;
+    auto f = PosixFile::open_path(dir + "/main.cal");
     BlockFile* h = f->handle();
     EXPECT_EQ(api().BlockSeek(h, 4990, 0), 0);
     uint8_t buf[32];
@@ -287,8 +285,7 @@ TEST_F(PosixFileTest, ReadsSeeksFromStartAndEndAndTells) {
 }
 
 TEST_F(PosixFileTest, OpensNamesAgainstItsOwnFolder) {
-    auto f = PosixFile::open_path(dir + "/main.cal", nullptr);
-    ASSERT_TRUE(f);
+    auto f = PosixFile::open_path(dir + "/main.cal");
     for (const std::string& name : {std::string("other.dat"), dir + "/other.dat", std::string("no/such/other.dat"),
                                     std::string("c:\\elsewhere\\other.dat")}) {
         SCOPED_TRACE(name);
@@ -303,11 +300,16 @@ TEST_F(PosixFileTest, OpensNamesAgainstItsOwnFolder) {
     EXPECT_EQ(api().BlockOpen(f->handle(), "missing.dat", 0), kNoFile);
 }
 
-TEST_F(PosixFileTest, OpenPathNamesTheFileInItsError) {
-    std::string error;
-    EXPECT_FALSE(PosixFile::open_path(dir + "/missing.cal", &error));
-    EXPECT_NE(error.find(dir + "/missing.cal"), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos);
+TEST_F(PosixFileTest, OpenPathNamesTheFileInItsErrorAndKeepsErrno) {
+    try {
+        PosixFile::open_path(dir + "/missing.cal");
+        FAIL() << "a missing file opened";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
+        const std::string what = e.what();
+        EXPECT_NE(what.find(dir + "/missing.cal"), std::string::npos) << what;
+        EXPECT_EQ(what.find('\n'), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST(GetInfo, OutputTableOffsetIsWhereTheTableLies) {
 
     // The table really is there: binding fills it with SODummy, an install lands in its first slot.
     Sc5Proc* proc = api().AllocProc();
-    MemoryFile file({});
+    TestFile file({});
     CharStream* stream = nullptr;
     api().LocalUp(file.handle(), &stream, proc);
     for (SoRoutine r : routine_slots(proc)) EXPECT_EQ(r, dummy());
@@ -297,7 +297,7 @@ struct BoundProc {
         api().LocalDown(stream, &back, proc);
         api().FreeProc(proc);
     }
-    MemoryFile file{{}};
+    TestFile file{{}};
     Sc5Proc* proc;
     CharStream* stream = nullptr;
 };

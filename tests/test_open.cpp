@@ -147,7 +147,7 @@ struct Streamed {
 
 Streamed stream_all(const Bytes& bytes) {
     Streamed out;
-    MemoryFile file(bytes);
+    TestFile file(bytes);
     Instance inst(filter(), file.handle(), out.rec);
     out.opened = inst.open();
     if (out.opened == kOpen) out.sheets = read_workbook(inst, 10000);

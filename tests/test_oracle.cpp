@@ -621,7 +621,7 @@ void check_generated_workbooks(int32_t answer) {
     for (uint64_t seed = kFirstSeed; seed < kFirstSeed + kSeeds && failures < 5; ++seed) {
         const Generated g = generate(seed);
         const Bytes bytes = g.book.build();
-        sc5::MemoryFile file(bytes);
+        sc5::TestFile file(bytes);
         Host host(g.ranges, answer);
         sc5::Instance inst(filter(), file.handle(), host);
         ASSERT_EQ(inst.open(), 0) << "seed " << seed;

@@ -50,7 +50,7 @@ public:
     int32_t get_long() { return get_long_(proc()); }
     int32_t seek(int32_t pos, int16_t mode) { return xbseek_(pos, mode, proc()); }
 
-    MemoryFile& file() { return s_.file; }
+    TestFile& file() { return s_.file; }
     Session& session() { return s_; }
 
 private:
@@ -63,7 +63,7 @@ private:
 };
 
 // The log in a compact form: "S<offset>" for a Seek from the start, "R<wanted>:<reported>" for a Read.
-std::string calls(const MemoryFile& file) {
+std::string calls(const TestFile& file) {
     std::string out;
     for (const FileCall& c : file.log()) {
         if (!out.empty()) out += ' ';

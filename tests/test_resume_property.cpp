@@ -104,7 +104,7 @@ private:
         return calls;
     }
     uint64_t seed_;
-    sc5::MemoryFile file_;
+    sc5::TestFile file_;
     sc5::Recorder rec_;
     sc5::Instance inst_;
 };

@@ -159,7 +159,7 @@ struct Host {
         return take();
     }
 
-    sc5::MemoryFile file;
+    sc5::TestFile file;
     sc5::Recorder rec;
     sc5::Instance inst;
 };

@@ -26,7 +26,7 @@ using sc5::test::filter;
 
 // Every call but the query, whose number depends on where the host stops the reads.
 std::vector<OutputCall> read_all(const Bytes& bytes, uint64_t stop_every) {
-    sc5::MemoryFile file(bytes);
+    sc5::TestFile file(bytes);
     sc5::Recorder rec;
     uint64_t cells = 0;
     rec.on_break = [&](const OutputCall&) { return stop_every != 0 && ++cells % stop_every == 0 ? SC5_STOP : 0; };

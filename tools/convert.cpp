@@ -7,8 +7,8 @@
 #include "workbook_reader.h"
 #include "writers.h"
 
-#include <cstring>
 #include <filesystem>
+#include <system_error>
 
 namespace sc5view {
 
@@ -48,16 +48,19 @@ AssemblySettings assembly_settings(const Options& o, const std::atomic<bool>* ca
 }
 
 void check_reads(const sc5::PosixFile& file) {
-    if (!file.failure().empty()) throw ConvertError(Exit::Input, "read error: " + file.failure());
+    if (file.failure()) throw ConvertError(Exit::Input, "read error: " + file.failure().message());
 }
 
 }  // namespace
 
 void convert_input(const std::string& input, const Target& target, const ConvertContext& context) {
     const Options& o = context.options;
-    int error_number = 0;
-    std::unique_ptr<sc5::PosixFile> file = sc5::PosixFile::open_path(input, nullptr, &error_number);
-    if (!file) throw ConvertError(Exit::Input, std::string("cannot open: ") + std::strerror(error_number));
+    std::unique_ptr<sc5::PosixFile> file;
+    try {
+        file = sc5::PosixFile::open_path(input);
+    } catch (const std::system_error& e) {
+        throw ConvertError(Exit::Input, "cannot open: " + e.code().message());
+    }
 
     // Declared before the writer, so that a writer that fails is gone before its files are removed.
     OutputFiles files;

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "sc5host.h"
+#include "recorder.h"
+#include "test_file.h"
 
 extern "C" void* __libc_malloc(std::size_t size);
 
@@ -66,7 +68,7 @@ TEST(OutOfMemory, AllocatorsAnswerNull) {
         EXPECT_EQ(api().SUAlloc(64, 0), nullptr);
         EXPECT_TRUE(refuse.used());
     }
-    MemoryFile file({1});
+    TestFile file({1});
     RefuseNext refuse(sizeof(CharStream));
     EXPECT_EQ(api().BlockToChar(file.handle()), nullptr);
     EXPECT_TRUE(refuse.used());
@@ -76,7 +78,7 @@ TEST(OutOfMemory, LocalUpWithoutAStreamStillResetsTheRoutines) {
     Sc5Proc* proc = api().AllocProc();
     ASSERT_NE(proc, nullptr);
     for (int n = 1; n <= SC5_SO_COUNT; ++n) api().SetSoRtn(static_cast<int16_t>(n), marker(n), proc);
-    MemoryFile file({1});
+    TestFile file({1});
     CharStream* stream = reinterpret_cast<CharStream*>(static_cast<uintptr_t>(0x77));
     {
         RefuseNext refuse(sizeof(CharStream));
@@ -90,7 +92,7 @@ TEST(OutOfMemory, LocalUpWithoutAStreamStillResetsTheRoutines) {
 }
 
 TEST(OutOfMemory, CharBlockOpenClosesTheFileItCannotWrap) {
-    MemoryFile file({1, 2, 3});
+    TestFile file({1, 2, 3});
     file.add_sibling("other.dat", {4, 5, 6, 7, 8});
     CharStream* stream = api().BlockToChar(file.handle());
     ASSERT_NE(stream, nullptr);
@@ -106,7 +108,7 @@ TEST(OutOfMemory, CharBlockOpenClosesTheFileItCannotWrap) {
 }
 
 TEST(OutOfMemory, HostInstanceReportsWhatItCouldNotGet) {
-    MemoryFile file({1});
+    TestFile file({1});
     Recorder rec;
     {
         RefuseNext refuse(sizeof(CharStream));

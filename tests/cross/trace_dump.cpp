@@ -24,6 +24,8 @@
 // Exit status: 0 when every workbook was read to its end, 1 when a read did not end, 2 on a usage,
 // load or file error.
 #include "sc5host.h"
+#include "recorder.h"
+#include "test_file.h"
 #include "worksheet_builder.h"
 
 #include <cinttypes>
@@ -280,7 +282,7 @@ bool dump_all(const std::shared_ptr<sc5::FilterLibrary>& lib, const std::vector<
             const Bytes bytes = sc5::build::random_workbook(w.seed, w.shape).build();
             std::printf("== %s: %zu bytes, fnv1a %08" PRIx32 "\n", generated_name(w).c_str(), bytes.size(),
                         fnv1a(bytes));
-            ended = dump_workbook(lib, [&bytes] { return std::make_unique<sc5::MemoryFile>(bytes); }) && ended;
+            ended = dump_workbook(lib, [&bytes] { return std::make_unique<sc5::TestFile>(bytes); }) && ended;
         }
     }
     for (const char* path : files) {
@@ -288,10 +290,7 @@ bool dump_all(const std::shared_ptr<sc5::FilterLibrary>& lib, const std::vector<
         if (!bytes) throw std::runtime_error(std::string("cannot read ") + path);
         std::printf("== %s: %zu bytes, fnv1a %08" PRIx32 "\n", base_name(path), bytes->size(), fnv1a(*bytes));
         ended = dump_workbook(lib, [path] {
-                    std::string error;
-                    std::unique_ptr<sc5::PosixFile> file = sc5::PosixFile::open_path(path, &error);
-                    if (!file) throw std::runtime_error(error);
-                    return file;
+                    return sc5::PosixFile::open_path(path);
                 }) && ended;
     }
     return ended;

@@ -70,7 +70,7 @@ struct Decoding {
         uint8_t info[SC5_FILE_INFO_SIZE] = {};
         if (inst.open(info) != 0) throw std::runtime_error("not opened");
     }
-    sc5::MemoryFile file;
+    sc5::TestFile file;
     Collector collector;
     sc5::CellDecoder decoder;
     sc5::Instance inst;
@@ -236,7 +236,7 @@ TEST(InstanceCalls, ASinksExceptionComesOutOfTheReadAfterTheFilterReturned) {
             return Recorder::on_call(call);
         }
     } sink;
-    sc5::MemoryFile file(numbered(1, kCells).build());
+    sc5::TestFile file(numbered(1, kCells).build());
     sc5::Instance inst(sc5::test::filter(), file.handle(), sink);
     uint8_t info[SC5_FILE_INFO_SIZE] = {};
     ASSERT_EQ(inst.open(info), 0);

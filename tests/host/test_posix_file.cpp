@@ -37,9 +37,7 @@ struct TempFile {
 TEST(PosixFileReadAhead, EveryReadGivesTheBytesAtItsOffset) {
     const std::vector<uint8_t> bytes = pattern(200000);
     TempFile tmp(bytes);
-    std::string error;
-    auto file = sc5::PosixFile::open_path(tmp.path, &error);
-    ASSERT_TRUE(file) << error;
+    auto file = sc5::PosixFile::open_path(tmp.path);
     BlockFile* h = file->handle();
     const struct {
         int32_t mode;
@@ -68,9 +66,35 @@ TEST(PosixFileReadAhead, EveryReadGivesTheBytesAtItsOffset) {
         ASSERT_EQ(h->Tell(h, &after), 0);
         EXPECT_EQ(after, at + got);
     }
-    EXPECT_EQ(h->Seek(h, 0, -1), -1) << "a seek before the start";
-    EXPECT_EQ(h->Seek(h, 1, 0), -1) << "only modes 0 and 2";
-    EXPECT_TRUE(file->failure().empty());
+    EXPECT_FALSE(file->failure());
+}
+
+// The memory file refuses what the real file refuses, so tests over memory cannot pass on seeks a real
+// file rejects: mode 1 and every other mode but 0 and 2, and positions before the start.
+TEST(HostFiles, MemoryAndRealFilesTakeTheSameSeeks) {
+    const std::vector<uint8_t> bytes = pattern(100);
+    TempFile tmp(bytes);
+    auto real = sc5::PosixFile::open_path(tmp.path);
+    sc5::MemoryFile memory(bytes);
+    const struct {
+        int32_t mode, offset;
+        int32_t result;
+        uint32_t position;  // after a successful seek
+    } seeks[] = {{0, 10, 0, 10}, {2, -1, 0, 99}, {0, 150, 0, 150}, {1, 0, -1, 0}, {1, 5, -1, 0},
+                 {3, 0, -1, 0},  {0, -1, -1, 0}, {2, -101, -1, 0}};
+    for (BlockFile* h : {real->handle(), memory.handle()}) {
+        for (const auto& s : seeks) {
+            SCOPED_TRACE((h == memory.handle() ? "memory: seek " : "real: seek ") + std::to_string(s.mode) + "," +
+                         std::to_string(s.offset));
+            EXPECT_EQ(h->Seek(h, s.mode, s.offset), s.result);
+            uint32_t at = 0;
+            ASSERT_EQ(h->Tell(h, &at), 0);
+            if (s.result == 0) {
+                EXPECT_EQ(at, s.position);
+            }
+        }
+    }
+    EXPECT_FALSE(real->failure()) << "refused seeks are no failure of the file system";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <sc5host.h>
+#include <recorder.h>
+#include <test_file.h>
 #include <worksheet_builder.h>
 
 #include <memory>
@@ -29,7 +31,7 @@ struct Session {
     explicit Session(build::Bytes bytes, bool logging = false) : file(std::move(bytes)), inst(filter(), file.handle(), rec) {
         file.set_logging(logging);
     }
-    MemoryFile file;
+    TestFile file;
     Recorder rec;
     Instance inst;
 };

@@ -1,6 +1,6 @@
 // recorder.cpp - an output sink that keeps every call, the query included, in the order the filter made
 // them.
-#include "sc5host.h"
+#include "recorder.h"
 
 namespace sc5 {
 
