@@ -4,32 +4,59 @@
 
 #include "cell_assembler.h"
 #include "exit_status.h"
+#include "input_file.h"
 #include "workbook_reader.h"
 #include "writers.h"
 
-#include <filesystem>
-#include <system_error>
+#include <optional>
 
 namespace sc5view {
 
 namespace {
 
-std::string display_name(const std::string& input) { return std::filesystem::path(input).filename().string(); }
-
 // Where a writer that writes one stream goes: standard output, or a new file of `files`.
-FILE* stream_for(const Target& target, OutputFiles& files) {
-    return target.kind == Target::Kind::File ? files.create(target.path) : stdout;
+FILE* stream_for(const Target& target, OutputFiles& files, const std::optional<StdoutDocument::Part>& part) {
+    return target.kind == Target::Kind::File ? files.create(target.path) : part->stream();
 }
 
-std::unique_ptr<SheetWriter> make_writer(const Options& o, const std::string& input, const Target& target,
-                                         OutputFiles& files) {
-    if (o.info) return make_info_writer(stdout, input);
+// A one-stream CSV holds one sheet: a workbook of more is refused before its second sheet is written
+// (and the first is dropped with the rest of the output), rather than run into one table.
+class OneSheetOnly : public SheetWriter {
+public:
+    explicit OneSheetOnly(std::unique_ptr<SheetWriter> inner) : inner_(std::move(inner)) {}
+    void begin_sheet(const SheetLayout& layout) override {
+        if (sheets_++ > 0)
+            throw ConvertError(Exit::Usage,
+                               "the workbook has more than one sheet, and a csv file holds one: name a folder "
+                               "with -o DIR/ for one file per sheet, or pick a sheet with --sheet N");
+        inner_->begin_sheet(layout);
+    }
+    void row(int row, std::span<const Cell> cells) override { inner_->row(row, cells); }
+    void end_sheet() override { inner_->end_sheet(); }
+    void finish() override { inner_->finish(); }
+
+private:
+    std::unique_ptr<SheetWriter> inner_;
+    int sheets_ = 0;
+};
+
+std::unique_ptr<SheetWriter> make_writer(const ConvertContext& c, const std::string& input, const Target& target,
+                                         OutputFiles& files, const std::optional<StdoutDocument::Part>& part) {
+    const Options& o = c.options;
+    const std::string name = input_name(input);
+    if (o.info) return make_info_writer(part->stream(), name, o.format == Format::Json);
     switch (o.format) {
-    case Format::Text: return make_text_writer(stream_for(target, files), display_name(input), target.follows_output);
-    case Format::Csv:
-        return make_csv_writer(target.kind == Target::Kind::SheetFiles ? nullptr : stream_for(target, files), target,
-                               files);
-    case Format::Json: return make_json_writer(stream_for(target, files), display_name(input));
+    case Format::Text:
+        return make_text_writer(stream_for(target, files, part), name, target.follows_output,
+                                target.kind == Target::Kind::Stdout ? c.page_width : o.width.value_or(0));
+    case Format::Csv: {
+        FILE* single = target.kind == Target::Kind::SheetFiles ? nullptr : stream_for(target, files, part);
+        auto csv = make_csv_writer(single, target, files, o.guard_formulas);
+        if (target.one_sheet_only) return std::make_unique<OneSheetOnly>(std::move(csv));
+        return csv;
+    }
+    case Format::Json:
+    case Format::Jsonl: return make_json_writer(stream_for(target, files, part), name);
     case Format::Xlsx: return make_xlsx_writer(files.create_named(target.path));
     case Format::Ods: return make_ods_writer(files.create_named(target.path));
     case Format::Trace: return make_null_writer();
@@ -40,41 +67,44 @@ std::unique_ptr<SheetWriter> make_writer(const Options& o, const std::string& in
 AssemblySettings assembly_settings(const Options& o, const std::atomic<bool>* cancel) {
     AssemblySettings s;
     s.range = o.columns;
-    if (o.info) s.range = ColumnRange{1, 0};  // no column: the filter passes over every sheet's cells
-    if (o.sheet) s.only_sheet = *o.sheet - 1;
+    for (int sheet : o.sheets) s.only_sheets.push_back(sheet - 1);
     s.stop_every = o.stop_every;
     s.cancel = cancel;
     return s;
 }
 
-void check_reads(const sc5::PosixFile& file) {
-    if (file.failure()) throw ConvertError(Exit::Input, "read error: " + file.failure().message());
+void check_sheets(const Options& o, int sheets) {
+    if (o.sheets.empty() || o.sheets.back() <= sheets) return;
+    throw ConvertError(Exit::NoSuchSheet, "no sheet " + std::to_string(o.sheets.back()) + ": the workbook has " +
+                                              std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets"));
 }
 
 }  // namespace
 
 void convert_input(const std::string& input, const Target& target, const ConvertContext& context) {
     const Options& o = context.options;
-    std::unique_ptr<sc5::PosixFile> file;
-    try {
-        file = sc5::PosixFile::open_path(input);
-    } catch (const std::system_error& e) {
-        throw ConvertError(Exit::Input, "cannot open: " + e.code().message());
-    }
+    InputFile file(input);
 
     // Declared before the writer, so that a writer that fails is gone before its files are removed.
     OutputFiles files;
-    std::unique_ptr<SheetWriter> writer = make_writer(o, input, target, files);
+    std::optional<StdoutDocument::Part> part;
+    if (target.kind == Target::Kind::Stdout || o.info) part.emplace(*context.stdout_document);
+    std::unique_ptr<SheetWriter> writer = make_writer(context, input, target, files, part);
     CellAssembler assembler(*writer, assembly_settings(o, context.cancel));
     std::unique_ptr<sc5::OutputSink> trace;
-    if (o.format == Format::Trace && !o.info) trace = make_trace_sink(stream_for(target, files), assembler);
+    FILE* trace_out = nullptr;
+    if (o.format == Format::Trace && !o.info) {
+        trace_out = stream_for(target, files, part);
+        trace = make_trace_sink(trace_out, assembler);
+    }
     sc5::OutputSink& sink = trace ? *trace : static_cast<sc5::OutputSink&>(assembler);
 
-    sc5::Instance instance(context.filter, file->handle(), sink);
+    sc5::Instance instance(context.filter, file.handle(), sink);
     uint8_t file_info[SC5_FILE_INFO_SIZE] = {};
     const int32_t opened = instance.open(file_info);
-    check_reads(*file);
+    file.check_reads();
     if (opened != 0) throw ConvertError(Exit::NotWorksheet, "not a SuperCalc 5 worksheet");
+    if (trace_out && context.input_headings) std::fprintf(trace_out, "== %s ==\n", input_name(input).c_str());
 
     int sheets = 0;
     try {
@@ -82,13 +112,11 @@ void convert_input(const std::string& input, const Target& target, const Convert
     } catch (const StreamInterrupted& e) {
         throw ConvertError(Exit::Interrupted, e.what());
     }
-    check_reads(*file);
-    if (o.sheet && *o.sheet > sheets)
-        throw ConvertError(Exit::NoSuchSheet, "no sheet " + std::to_string(*o.sheet) + ": the workbook has " +
-                                                  std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets"));
+    file.check_reads();
+    check_sheets(o, sheets);
     writer->finish();
-    if (target.kind == Target::Kind::Stdout || o.info) flush_stdout();
     files.commit();
+    if (part) part->commit();
 }
 
 }  // namespace sc5view

@@ -3,6 +3,7 @@
 
 #include "options.h"
 #include "output_plan.h"
+#include "stdout_document.h"
 
 #include "sc5host.h"
 
@@ -16,6 +17,9 @@ struct ConvertContext {
     const Options& options;
     std::shared_ptr<sc5::FilterLibrary> filter;
     const std::atomic<bool>* cancel = nullptr;
+    StdoutDocument* stdout_document = nullptr;  // where Stdout targets write
+    unsigned page_width = 0;                    // the text grid's column pages on standard output (0: one page)
+    bool input_headings = false;                // the trace puts a heading before each input
 };
 
 // Converts `input` into `target` with a filter instance of its own. Throws ConvertError with a

@@ -5,6 +5,8 @@
 #include "text_codec.h"
 #include "writers.h"
 
+#include <string_view>
+
 namespace sc5view {
 
 namespace {
@@ -20,10 +22,19 @@ std::string quoted_if_needed(const std::string& field) {
     return out;
 }
 
+// A text a spreadsheet opening the file would not keep as text but run as a formula (= + - @), or one
+// that begins with a tab or carriage return, which some spreadsheets drop before doing the same. The '
+// in front keeps it text there, at the price of a changed value for every other reader.
+std::string guarded(std::string text) {
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        text.insert(text.begin(), '\'');
+    return text;
+}
+
 class CsvWriter : public SheetWriter {
 public:
-    CsvWriter(FILE* single, const Target& target, OutputFiles& files)
-        : single_(single), target_(target), files_(files) {}
+    CsvWriter(FILE* single, const Target& target, OutputFiles& files, bool guard_formulas)
+        : single_(single), target_(target), files_(files), guard_formulas_(guard_formulas) {}
 
     void begin_sheet(const SheetLayout& layout) override {
         layout_ = layout;
@@ -51,7 +62,7 @@ private:
     std::string field(const Cell& cell) {
         switch (cell.kind) {
         case CellKind::Empty: return {};
-        case CellKind::Text: return codec_.to_utf8(cell.text);
+        case CellKind::Text: return guard_formulas_ ? guarded(codec_.to_utf8(cell.text)) : codec_.to_utf8(cell.text);
         case CellKind::Number: return csv_number(cell.value(), read_number_format(cell.data), layout_.date_base);
         case CellKind::Error: return "ERROR";
         }
@@ -61,6 +72,7 @@ private:
     FILE* single_;
     const Target& target_;
     OutputFiles& files_;
+    bool guard_formulas_;
     FILE* out_ = nullptr;
     SheetLayout layout_;
     TextCodec codec_;
@@ -68,8 +80,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SheetWriter> make_csv_writer(FILE* single, const Target& target, OutputFiles& files) {
-    return std::make_unique<CsvWriter>(single, target, files);
+std::unique_ptr<SheetWriter> make_csv_writer(FILE* single, const Target& target, OutputFiles& files,
+                                             bool guard_formulas) {
+    return std::make_unique<CsvWriter>(single, target, files, guard_formulas);
 }
 
 }  // namespace sc5view

@@ -6,11 +6,16 @@
 #include "interrupt.h"
 #include "options.h"
 #include "output_plan.h"
+#include "stdout_document.h"
 #include "writers.h"
 
 #include "sc5host.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -29,9 +34,28 @@ std::string info_text(const sc5::FilterApi& api, uint16_t request, size_t size) 
     return std::string(buf.c_str());
 }
 
+// --filter, else the environment's SC5VIEW_FILTER, else the build beside the tool.
+std::string filter_path(const Options& o) {
+    if (o.filter) return *o.filter;
+    const char* named = std::getenv("SC5VIEW_FILTER");
+    return named && *named ? named : locate_filter();
+}
+
+// The text grid's page on standard output: --width, else the terminal's width when standard output
+// is one, else unlimited, so that files and pipes get the whole grid.
+unsigned stdout_page_width(const Options& o) {
+    if (o.width) return *o.width;
+    if (!::isatty(STDOUT_FILENO)) return 0;
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+    const char* columns = std::getenv("COLUMNS");
+    const int n = columns ? std::atoi(columns) : 0;
+    return n > 0 ? static_cast<unsigned>(n) : 80;
+}
+
 void print_version(const Options& o) {
     std::printf("sc5view %s\n", SC5VIEW_VERSION);
-    const std::string path = o.filter ? *o.filter : locate_filter();
+    const std::string path = filter_path(o);
     try {
         auto lib = sc5::FilterLibrary::load(path);
         const sc5::FilterApi& api = lib->api();
@@ -79,29 +103,44 @@ int run(int argc, char** argv) {
     if (o.format == Format::Ods && !ods_available())
         return usage_error("this sc5view was built without libzip and libxml2: --format ods is not available");
 
-    std::shared_ptr<sc5::FilterLibrary> filter;
-    try {
-        filter = sc5::FilterLibrary::load(o.filter ? *o.filter : locate_filter());
-    } catch (const sc5::LoadError& e) {
-        std::fprintf(stderr, "sc5view: %s\n", e.what());
-        return code_of(Exit::Filter);
-    }
-
     Plan plan;
     try {
         plan = plan_outputs(o);
     } catch (const UsageError& e) {
         return usage_error(e.what());
+    }
+
+    std::shared_ptr<sc5::FilterLibrary> filter;
+    try {
+        filter = sc5::FilterLibrary::load(filter_path(o));
+    } catch (const sc5::LoadError& e) {
+        std::fprintf(stderr, "sc5view: %s (name the filter with --filter PATH or SC5VIEW_FILTER=PATH)\n", e.what());
+        return code_of(Exit::Filter);
+    }
+
+    std::vector<std::filesystem::path> made;
+    try {
+        made = create_output_folder(plan);
     } catch (const ConvertError& e) {
         std::fprintf(stderr, "sc5view: %s\n", e.what());
         return code_of(e.code());
     }
 
     install_interrupt_handlers();
-    const ConvertContext context{o, filter, &interrupt_flag()};
+    StdoutDocument document(plan.join, plan.stage_stdout);
+    ConvertContext context{o, filter, &interrupt_flag(), &document};
+    context.page_width = stdout_page_width(o);
+    context.input_headings = plan.to_stdout && o.inputs.size() > 1;
     const std::vector<Exit> codes = run_batch(
         o.inputs, worker_count(o, plan),
         [&](size_t i) { convert_input(o.inputs[i], plan.targets[i], context); }, interrupt_flag());
+    remove_if_empty(made);
+    try {
+        if (plan.to_stdout) document.finish();
+    } catch (const ConvertError& e) {
+        std::fprintf(stderr, "sc5view: %s\n", e.what());
+        if (first_failure(codes) == 0) return code_of(e.code());
+    }
     if (interrupt_flag().load()) return code_of(Exit::Interrupted);
     return first_failure(codes);
 }

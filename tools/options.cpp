@@ -6,14 +6,16 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <string_view>
 
 namespace sc5view {
 
 namespace {
 
-enum LongOnly { kFormat = 256, kSheet, kColumns, kInfo, kFilter, kVersion, kStopEvery };
+enum LongOnly { kFormat = 256, kSheet, kColumns, kInfo, kFilter, kVersion, kStopEvery, kWidth, kGuardFormulas };
 
 const option kLongOptions[] = {
     {"format", required_argument, nullptr, kFormat},
@@ -22,6 +24,8 @@ const option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"jobs", required_argument, nullptr, 'j'},
     {"info", no_argument, nullptr, kInfo},
+    {"width", required_argument, nullptr, kWidth},
+    {"guard-formulas", no_argument, nullptr, kGuardFormulas},
     {"filter", required_argument, nullptr, kFilter},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -29,14 +33,45 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// Every output format by its name and the extension of its files; --format and the -o extension
+// are both read through this one table.
+struct FormatName {
+    Format format;
+    const char* name;
+    const char* extension;
+};
+constexpr FormatName kFormats[] = {
+    {Format::Text, "text", ".txt"},   {Format::Csv, "csv", ".csv"},     {Format::Json, "json", ".json"},
+    {Format::Jsonl, "jsonl", ".jsonl"}, {Format::Xlsx, "xlsx", ".xlsx"}, {Format::Ods, "ods", ".ods"},
+    {Format::Trace, "trace", ".trace"},
+};
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string format_list() {
+    std::string list;
+    for (const FormatName& f : kFormats) list += (list.empty() ? "" : ", ") + std::string(f.name);
+    return list;
+}
+
 Format parse_format(std::string_view s) {
-    if (s == "text") return Format::Text;
-    if (s == "csv") return Format::Csv;
-    if (s == "json") return Format::Json;
-    if (s == "xlsx") return Format::Xlsx;
-    if (s == "ods") return Format::Ods;
-    if (s == "trace") return Format::Trace;
-    throw UsageError("unknown format '" + std::string(s) + "' (text, csv, json, xlsx, ods or trace)");
+    const std::string name = lower(s);
+    for (const FormatName& f : kFormats)
+        if (name == f.name) return f.format;
+    throw UsageError("unknown format '" + std::string(s) + "' (" + format_list() + ")");
+}
+
+// The format a file name's extension names, if any.
+std::optional<Format> format_of_extension(const std::string& path) {
+    const std::string ext = lower(std::filesystem::path(path).extension().string());
+    for (const FormatName& f : kFormats)
+        if (ext == f.extension) return f.format;
+    return std::nullopt;
 }
 
 uint64_t parse_count(std::string_view s, const char* what, uint64_t min, uint64_t max) {
@@ -48,38 +83,82 @@ uint64_t parse_count(std::string_view s, const char* what, uint64_t min, uint64_
     return v;
 }
 
+// "1", or a list "1,3".
+void add_sheets(std::string_view list, std::vector<int>& sheets) {
+    for (;;) {
+        const size_t comma = list.find(',');
+        sheets.push_back(static_cast<int>(parse_count(list.substr(0, comma), "--sheet", 1, 32767)));
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+}
+
 uint16_t parse_column(std::string_view s, std::string_view whole) {
     std::optional<unsigned> c = column_index(s);
-    if (!c) throw UsageError("--columns wants column names A to IV as FIRST:LAST, not '" + std::string(whole) + "'");
+    if (!c)
+        throw UsageError("--columns wants column names A to IV as FIRST:LAST, FIRST: or :LAST, not '" +
+                         std::string(whole) + "'");
     return static_cast<uint16_t>(*c);
 }
 
-// "B:F", or "C" for one column.
+// "B:F", "C" for one column, "B:" from B on, ":D" up to D.
 ColumnRange parse_columns(std::string_view s) {
     const size_t colon = s.find(':');
     ColumnRange r;
-    r.first = parse_column(s.substr(0, colon), s);
-    r.last = colon == std::string_view::npos ? r.first : parse_column(s.substr(colon + 1), s);
+    if (colon == std::string_view::npos) {
+        r.first = r.last = parse_column(s, s);
+        return r;
+    }
+    if (colon > 0) r.first = parse_column(s.substr(0, colon), s);
+    if (colon + 1 < s.size()) r.last = parse_column(s.substr(colon + 1), s);
     if (r.last < r.first) throw UsageError("--columns " + std::string(s) + " ends before it begins");
     return r;
 }
 
+bool names_file(const std::string& output) {
+    return output != "-" && !output.empty() && output.back() != '/' && !std::filesystem::is_directory(output);
+}
+
+// --format when given, else what the -o file's extension names; the two must agree.
+void settle_format(Options& o, std::optional<Format> given) {
+    const std::optional<Format> implied =
+        o.output && !o.info && names_file(*o.output) ? format_of_extension(*o.output) : std::nullopt;
+    if (given && implied && *given != *implied)
+        throw UsageError("-o " + *o.output + " names " + format_name(*implied) + " output, but --format " +
+                         format_name(*given) + " was given");
+    o.format = given ? *given : implied.value_or(Format::Text);
+}
+
+void check_combinations(const Options& o) {
+    if (o.info && o.format != Format::Text && o.format != Format::Json)
+        throw UsageError("--info writes text or json, not " + std::string(format_name(o.format)));
+    if (o.width && (o.format != Format::Text || o.info)) throw UsageError("--width lays out the text grid only");
+    if (o.guard_formulas && o.format != Format::Csv) throw UsageError("--guard-formulas applies to --format csv only");
+}
+
 }  // namespace
+
+bool Options::wants_sheet(int index) const {
+    return sheets.empty() || std::binary_search(sheets.begin(), sheets.end(), index + 1);
+}
 
 Options parse_options(int argc, char** argv) {
     Options o;
+    std::optional<Format> given;
     opterr = 0;  // the messages below replace getopt's own
     optind = 1;
     int c = 0;
     while ((c = getopt_long(argc, argv, ":o:j:h", kLongOptions, nullptr)) != -1) {
         const std::string_view arg = optarg ? optarg : "";
         switch (c) {
-        case kFormat: o.format = parse_format(arg); break;
-        case kSheet: o.sheet = static_cast<int>(parse_count(arg, "--sheet", 1, 32767)); break;
+        case kFormat: given = parse_format(arg); break;
+        case kSheet: add_sheets(arg, o.sheets); break;
         case kColumns: o.columns = parse_columns(arg); break;
         case 'o': o.output = std::string(arg); break;
         case 'j': o.jobs = static_cast<unsigned>(parse_count(arg, "-j", 1, 1024)); break;
         case kInfo: o.info = true; break;
+        case kWidth: o.width = static_cast<unsigned>(parse_count(arg, "--width", 0, 1000000)); break;
+        case kGuardFormulas: o.guard_formulas = true; break;
         case kFilter: o.filter = std::string(arg); break;
         case 'h': o.help = true; break;
         case kVersion: o.version = true; break;
@@ -89,30 +168,22 @@ Options parse_options(int argc, char** argv) {
         }
     }
     for (int i = optind; i < argc; ++i) o.inputs.emplace_back(argv[i]);
+    std::sort(o.sheets.begin(), o.sheets.end());
+    o.sheets.erase(std::unique(o.sheets.begin(), o.sheets.end()), o.sheets.end());
+    settle_format(o, given);
+    check_combinations(o);
     return o;
 }
 
 const char* format_name(Format f) {
-    switch (f) {
-    case Format::Text: return "text";
-    case Format::Csv: return "csv";
-    case Format::Json: return "json";
-    case Format::Xlsx: return "xlsx";
-    case Format::Ods: return "ods";
-    case Format::Trace: return "trace";
-    }
+    for (const FormatName& n : kFormats)
+        if (n.format == f) return n.name;
     return "?";
 }
 
 const char* format_extension(Format f) {
-    switch (f) {
-    case Format::Text: return ".txt";
-    case Format::Csv: return ".csv";
-    case Format::Json: return ".json";
-    case Format::Xlsx: return ".xlsx";
-    case Format::Ods: return ".ods";
-    case Format::Trace: return ".trace";
-    }
+    for (const FormatName& n : kFormats)
+        if (n.format == f) return n.extension;
     return "";
 }
 
@@ -120,26 +191,42 @@ std::string help_text() {
     return R"(Usage: sc5view [options] FILE...
 
 Shows SuperCalc 5 worksheets, or converts them, through the worksheet filter libsc5filter.so.
+FILE - (or any input that cannot seek: a pipe, process substitution) is read into memory first.
 
 Options:
   --format FORMAT   text (default): each sheet as a grid with column names, widths and row numbers
-                    csv: RFC 4180, one file per sheet (OUT/<name>.sheet<N>.csv), or one stream with --sheet
-                    json: every cell with kind, value (and its raw bytes), display description, alignment
+                    csv: RFC 4180; a one-sheet result to a file or standard output, else one file
+                         per sheet (-o DIR/: DIR/<name>.sheet<N>.csv)
+                    json: every cell with kind, value (and its raw bytes), display description,
+                          alignment; several inputs make one array of workbooks
+                    jsonl: the same, one workbook per line
                     xlsx: one worksheet per sheet, with column widths and number formats (needs -o)
                     ods: the same as an OpenDocument spreadsheet (needs -o)
-                    trace: every output call of the filter, in order, one line each
-  --sheet N         only sheet N (from 1)
-  --columns A:F     only these columns: the range the viewer answers to the filter's column query
-  -o, --output PATH a file for one output; a folder (created when missing) for one file per sheet
-                    or for many inputs, named after each input
+                    Without --format, the extension of -o FILE names the format (.txt .csv .json
+                    .jsonl .xlsx .ods); names are case-insensitive.
+  --sheet N[,M...]  only these sheets (from 1); may be repeated
+  --columns RANGE   only these columns: A:F, C, B: (B to the last), :D (up to D)
+  -o, --output PATH a file for one output (a device, FIFO or - is written as a stream, a symlink's
+                    target is replaced); a folder, given with a trailing / or existing, for one file
+                    per sheet or per input, named after each input
   -j, --jobs N      convert N inputs at a time, each worker with its own filter instance
                     (default: one per core; output to standard output is always one at a time)
-  --info            list each input's sheets with their columns and widths
-  --filter PATH     load this filter build instead of the one installed beside sc5view
-  --stop-every N    stop the filter after every N cells and resume it from its save block
-                    (default 4096; 0 never stops; a check of the resume path)
+  --width N         split the text grid into column pages N characters wide (default: the terminal's
+                    width when standard output is one, else unlimited; 0 unlimited)
+  --guard-formulas  csv: put ' before texts that begin with = + - @ (or a tab or carriage return), which
+                    a spreadsheet opening the file would run as formulas; off by default, since it
+                    changes those texts
+  --info            each input's sheets: columns and widths, rows, non-empty cells, date base
+                    (--format json for a machine-readable form)
   -h, --help        this text
   --version         the version of sc5view and of the filter it loads
+
+Options for developers of the filter and its hosts:
+  --format trace    every output call of the filter, in order, one line each
+  --filter PATH     load this filter build instead of the one installed beside sc5view (or name it
+                    in the environment variable SC5VIEW_FILTER)
+  --stop-every N    stop the filter after every N cells and resume it from its save block
+                    (default 4096; 0 never stops; a check of the resume path)
 
 Exit codes:
   0    every input was converted

@@ -10,20 +10,26 @@
 
 namespace sc5view {
 
-enum class Format { Text, Csv, Json, Xlsx, Ods, Trace };
+enum class Format { Text, Csv, Json, Jsonl, Xlsx, Ods, Trace };
 
 struct Options {
-    Format format = Format::Text;
-    std::optional<int> sheet;           // from 1, as the headings number sheets
+    Format format = Format::Text;       // --format, else what the -o extension names, else text
+    std::vector<int> sheets;            // --sheet, from 1 as the headings number sheets, sorted; empty: all
     ColumnRange columns;
-    std::optional<std::string> output;  // -o: a file, or a folder
+    std::optional<std::string> output;  // -o: a file, a folder, or - for standard output
     std::optional<std::string> filter;  // --filter: another filter build
+    std::optional<unsigned> width;      // --width: the text grid's page width (0: unlimited)
     unsigned jobs = 0;                  // -j: 0 means one worker per core
     uint64_t stop_every = 4096;         // cells the filter delivers before the host stops it and resumes
+    bool guard_formulas = false;        // --guard-formulas: texts a spreadsheet would take for formulas get a '
     bool info = false;
     bool help = false;
     bool version = false;
     std::vector<std::string> inputs;
+
+    // Exactly one sheet was asked for, so a one-stream format holds the whole result.
+    bool one_sheet() const { return sheets.size() == 1; }
+    bool wants_sheet(int index) const;  // `index` from 0
 };
 
 // Parses argv; throws UsageError with a one-line reason.

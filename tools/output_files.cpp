@@ -1,4 +1,5 @@
-// output_files.cpp - temporary files beside their targets, renamed when complete.
+// output_files.cpp - temporary files beside their targets, renamed when complete; stream targets
+// (devices, FIFOs, open descriptors) get a copy of the complete output instead.
 #include "output_files.h"
 
 #include "exit_status.h"
@@ -8,7 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 namespace sc5view {
 
@@ -17,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kStreamBuffer = 1 << 16;
+constexpr int kMaxLinks = 40;  // as the kernel's own limit, so a symlink loop ends
 
 // The permissions a newly created file gets: mkstemp makes its files private, an output should not be.
 mode_t new_file_mode() {
@@ -32,37 +37,101 @@ mode_t new_file_mode() {
     throw ConvertError(Exit::Output, "cannot write " + target.string() + ": " + what + std::strerror(err));
 }
 
+// N when `p` is /proc/self/fd/N (however it is spelt: /dev/stdout and /dev/fd/N lead there), else -1.
+int own_descriptor(const fs::path& p) {
+    std::error_code ec;
+    static const fs::path own_fds = fs::canonical("/proc/self/fd", ec);
+    if (own_fds.empty()) return -1;
+    const fs::path dir = fs::canonical(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec);
+    if (ec || dir != own_fds) return -1;
+    const std::string name = p.filename().string();
+    int fd = -1;
+    auto [end, err] = std::from_chars(name.data(), name.data() + name.size(), fd);
+    return err == std::errc() && end == name.data() + name.size() ? fd : -1;
+}
+
+std::string temp_folder() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
 }  // namespace
+
+// What a target name leads to.
+struct OutputFiles::Destination {
+    fs::path replace;  // a regular file or a new path
+    bool existing = false;  // `replace` is a regular file, whose permissions the new one keeps
+    mode_t mode = 0;
+    fs::path stream;
+    int descriptor = -1;
+
+    static Destination of(const fs::path& target) {
+        fs::path p = target;
+        for (int hops = 0; hops <= kMaxLinks; ++hops) {
+            Destination d;
+            d.descriptor = own_descriptor(p);
+            if (d.descriptor >= 0) {
+                if (::fcntl(d.descriptor, F_GETFL) < 0) fail(target, "", errno);
+                return d;
+            }
+            struct stat st {};
+            if (::lstat(p.c_str(), &st) != 0) {
+                if (errno != ENOENT) fail(target, "", errno);
+                d.replace = p;
+                return d;
+            }
+            if (S_ISLNK(st.st_mode)) {
+                std::error_code ec;
+                const fs::path to = fs::read_symlink(p, ec);
+                if (ec) fail(target, "", ec.value());
+                p = to.is_absolute() ? to : p.parent_path() / to;
+                continue;
+            }
+            if (S_ISDIR(st.st_mode)) fail(target, "", EISDIR);
+            if (S_ISREG(st.st_mode)) {
+                d.replace = p;
+                d.existing = true;
+                d.mode = st.st_mode & 07777;
+            } else {
+                d.stream = p;
+            }
+            return d;
+        }
+        fail(target, "", ELOOP);
+    }
+};
 
 OutputFiles::~OutputFiles() {
     for (Entry& e : entries_) {
-        if (e.stream) std::fclose(e.stream);
+        if (e.stream_file) std::fclose(e.stream_file);
         ::unlink(e.temp.c_str());
     }
 }
 
 OutputFiles::Entry& OutputFiles::add(const fs::path& target, int* fd) {
-    fs::path dir = target.parent_path();
+    const Destination d = Destination::of(target);
+    fs::path dir = d.replace.empty() ? fs::path(temp_folder()) : d.replace.parent_path();
     if (dir.empty()) dir = ".";
-    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    const std::string base = d.replace.empty() ? "sc5view" : d.replace.filename().string();
+    std::string pattern = (dir / ("." + base + ".XXXXXX")).string();
     *fd = ::mkstemp(pattern.data());
     if (*fd < 0) fail(target, "", errno);
-    ::fchmod(*fd, new_file_mode());
-    entries_.push_back(Entry{target, pattern, nullptr});
+    ::fchmod(*fd, d.existing ? d.mode : new_file_mode());
+    entries_.push_back(Entry{target, d.replace, d.stream, d.descriptor, pattern, nullptr});
     return entries_.back();
 }
 
 FILE* OutputFiles::create(const fs::path& target) {
     int fd = -1;
     Entry& e = add(target, &fd);
-    e.stream = ::fdopen(fd, "w");
-    if (!e.stream) {
+    e.stream_file = ::fdopen(fd, "w+");
+    if (!e.stream_file) {
         const int err = errno;
         ::close(fd);
         fail(target, "", err);
     }
-    std::setvbuf(e.stream, nullptr, _IOFBF, kStreamBuffer);
-    return e.stream;
+    std::setvbuf(e.stream_file, nullptr, _IOFBF, kStreamBuffer);
+    return e.stream_file;
 }
 
 std::string OutputFiles::create_named(const fs::path& target) {
@@ -74,13 +143,13 @@ std::string OutputFiles::create_named(const fs::path& target) {
 
 OutputFiles::Entry& OutputFiles::entry_of(FILE* stream) {
     for (Entry& e : entries_)
-        if (e.stream == stream) return e;
+        if (e.stream_file == stream) return e;
     throw std::logic_error("closing a stream that OutputFiles did not open");
 }
 
 void OutputFiles::close(FILE* stream) {
     Entry& e = entry_of(stream);
-    e.stream = nullptr;
+    e.stream_file = nullptr;
     const bool had_error = std::ferror(stream) != 0;
     errno = 0;
     const int flushed = std::fflush(stream);
@@ -90,11 +159,30 @@ void OutputFiles::close(FILE* stream) {
     if (had_error) fail(e.target, "a write failed: ", EIO);
 }
 
+// Copies a complete output into a stream target.
+void OutputFiles::deliver(const Entry& e) {
+    FILE* from = std::fopen(e.temp.c_str(), "r");
+    if (!from) fail(e.target, "", errno);
+    int to = e.descriptor;
+    if (to < 0) to = ::open(e.stream.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    int err = to < 0 ? errno : copy_to_descriptor(from, to);
+    std::fclose(from);
+    if (to >= 0 && e.descriptor < 0 && ::close(to) != 0 && !err) err = errno;
+    if (err) fail(e.target, "", err);
+}
+
 void OutputFiles::commit() {
     for (Entry& e : entries_)
-        if (e.stream) close(e.stream);
+        if (e.stream_file) close(e.stream_file);
+    for (Entry& e : entries_) {
+        if (!e.replace.empty()) {
+            if (::rename(e.temp.c_str(), e.replace.c_str()) != 0) fail(e.target, "", errno);
+        } else {
+            deliver(e);
+        }
+    }
     for (Entry& e : entries_)
-        if (::rename(e.temp.c_str(), e.target.c_str()) != 0) fail(e.target, "", errno);
+        if (e.replace.empty()) ::unlink(e.temp.c_str());
     entries_.clear();
 }
 
@@ -104,6 +192,37 @@ void flush_stdout() {
     if (std::fflush(stdout) != 0)
         throw ConvertError(Exit::Output, std::string("cannot write standard output: ") + std::strerror(errno ? errno : EIO));
     if (had_error) throw ConvertError(Exit::Output, "cannot write standard output: a write failed");
+}
+
+FILE* anonymous_temp_file() {
+    std::string pattern = temp_folder() + "/.sc5view.XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) throw ConvertError(Exit::Output, "cannot make a temporary file in " + temp_folder() + ": " + std::strerror(errno));
+    ::unlink(pattern.c_str());
+    FILE* f = ::fdopen(fd, "w+");
+    if (!f) {
+        ::close(fd);
+        throw ConvertError(Exit::Output, std::string("cannot make a temporary file: ") + std::strerror(errno));
+    }
+    std::setvbuf(f, nullptr, _IOFBF, kStreamBuffer);
+    return f;
+}
+
+int copy_to_descriptor(FILE* from, int to) {
+    if (std::fflush(from) != 0 || std::fseek(from, 0, SEEK_SET) != 0) return errno ? errno : EIO;
+    char buf[kStreamBuffer];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, from)) > 0) {
+        for (size_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buf + done, n - done);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            done += static_cast<size_t>(w);
+        }
+    }
+    return std::ferror(from) ? EIO : 0;
 }
 
 }  // namespace sc5view

@@ -1,9 +1,17 @@
-// output_files.h - the files one conversion writes, all or nothing.
+// output_files.h - the files one conversion writes, all or nothing, and never harming what a name
+// points at.
 //
-// Each output is written to a temporary file beside its target (so the final rename stays within one
-// file system) and renamed over the target only when the whole conversion has succeeded. Whatever has
-// not been committed when the object goes away is removed, so a failed or interrupted conversion
-// leaves neither a half-written file nor a temporary one behind.
+// A target is what its name leads to, symlinks followed:
+//   - a regular file, or nothing yet: written to a temporary file beside it (so the final rename stays
+//     within one file system) and renamed over it only when the whole conversion has succeeded;
+//   - a device, a FIFO or a socket: never replaced. The output is written to a temporary file (in
+//     TMPDIR) and, once complete, copied into the target as a stream;
+//   - one of this process's open descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N): likewise
+//     copied into that descriptor, so `-o /dev/stdout >>log` appends as the shell asked;
+//   - a folder: refused.
+// Whatever has not been committed when the object goes away is removed, so a failed or interrupted
+// conversion leaves neither a half-written file nor a temporary one behind, and writes nothing into
+// a stream.
 #pragma once
 
 #include <cstdio>
@@ -28,21 +36,34 @@ public:
     // Closes a stream of create(), reporting what went wrong with any write to it. Throws
     // ConvertError(Output).
     void close(FILE* stream);
-    // Closes what is still open and renames every temporary file over its target.
+    // Closes what is still open, renames every temporary file over its target and copies every
+    // stream target's output into it.
     void commit();
 
 private:
+    struct Destination;
     struct Entry {
-        std::filesystem::path target;
+        std::filesystem::path target;   // as named, for messages
+        std::filesystem::path replace;  // the regular file (or new path) the temporary file is renamed over
+        std::filesystem::path stream;   // a device or FIFO the output is copied into
+        int descriptor = -1;            // an open descriptor of this process the output is copied into
         std::filesystem::path temp;
-        FILE* stream = nullptr;
+        FILE* stream_file = nullptr;
     };
     Entry& add(const std::filesystem::path& target, int* fd);
     Entry& entry_of(FILE* stream);
+    void deliver(const Entry& e);
     std::vector<Entry> entries_;
 };
 
 // Flushes standard output; throws ConvertError(Output) when anything written to it was lost.
 void flush_stdout();
+
+// A file in TMPDIR (or /tmp) that is already unlinked, open for reading and writing. Throws
+// ConvertError(Output).
+FILE* anonymous_temp_file();
+// Copies what `from` holds, from its start, to the descriptor `to`. Returns 0 or the errno of the
+// failure.
+int copy_to_descriptor(FILE* from, int to);
 
 }  // namespace sc5view

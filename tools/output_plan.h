@@ -19,19 +19,42 @@ struct Target {
     std::filesystem::path path;
     std::string stem;
     bool follows_output = false;  // Stdout: an earlier input's output stands before this one's
+    // A one-stream CSV without --sheet: a workbook of several sheets cannot be written to it.
+    bool one_sheet_only = false;
 
     // The file of sheet `index` (from 0) for SheetFiles.
     std::filesystem::path sheet_file(int index) const;
 };
 
+// How the outputs of several inputs share standard output, so that it carries one document per run.
+enum class StdoutJoin {
+    Concatenate,  // text and trace: one after another, each under its heading
+    JsonArray,    // json of several inputs: one array of workbooks
+    JsonLines,    // jsonl: one workbook per line
+};
+
 struct Plan {
     std::vector<Target> targets;  // one per input, in order
     bool to_stdout = false;       // outputs share standard output, so inputs go one at a time
+    // Standard output gets each input's output only once it has converted completely (machine-read
+    // formats, where a cut document would be taken for a whole one); text and trace stream.
+    bool stage_stdout = false;
+    StdoutJoin join = StdoutJoin::Concatenate;
+    std::filesystem::path folder;  // the output folder, when outputs go into one; empty otherwise
 };
 
-// Throws UsageError for options that name no possible output (csv of every sheet or xlsx without -o,
-// -o naming a file for many inputs, two inputs with the same output, an output that is an input) and
-// ConvertError(Output) when the output folder cannot be created.
+// The name an input is shown and its outputs are named by: its file name, "stdin" for -.
+std::string input_name(const std::string& input);
+
+// Throws UsageError for options that name no possible output (several files without a folder, csv
+// of several inputs or xlsx to standard output, two inputs with the same output, an output that is an
+// input, standard input twice). Creates nothing.
 Plan plan_outputs(const Options& options);
+
+// The folder of the plan, created when missing; the folders it made, outermost first. Throws
+// ConvertError(Output) when it cannot be created.
+std::vector<std::filesystem::path> create_output_folder(const Plan& plan);
+// Removes those of `made` that are still empty (every input failed), innermost first.
+void remove_if_empty(const std::vector<std::filesystem::path>& made);
 
 }  // namespace sc5view

@@ -14,11 +14,15 @@
 namespace sc5view {
 
 // Each sheet under a heading, as a grid with the column names and widths of its description;
-// `follows_output`: a blank line first, to part it from what stands before it in the stream.
-std::unique_ptr<SheetWriter> make_text_writer(FILE* out, std::string title, bool follows_output = false);
+// `follows_output`: a blank line first, to part it from what stands before it in the stream. A sheet
+// wider than `page_width` characters (0: unlimited) is split into column pages, one after another.
+std::unique_ptr<SheetWriter> make_text_writer(FILE* out, std::string title, bool follows_output = false,
+                                              unsigned page_width = 0);
 // RFC 4180: all sheets' rows to `single` when it is set (one sheet asked for), else each sheet to its
-// own file of `target`, created through `files`.
-std::unique_ptr<SheetWriter> make_csv_writer(FILE* single, const Target& target, OutputFiles& files);
+// own file of `target`, created through `files`. `guard_formulas`: texts a spreadsheet would read as
+// formulas get a ' in front.
+std::unique_ptr<SheetWriter> make_csv_writer(FILE* single, const Target& target, OutputFiles& files,
+                                             bool guard_formulas = false);
 // One JSON document: every non-empty cell with its kind, value, raw bytes, display description and
 // alignment.
 std::unique_ptr<SheetWriter> make_json_writer(FILE* out, std::string file_name);
@@ -26,8 +30,9 @@ std::unique_ptr<SheetWriter> make_json_writer(FILE* out, std::string file_name);
 std::unique_ptr<SheetWriter> make_xlsx_writer(const std::string& path);
 // One table per sheet into the OpenDocument spreadsheet at `path`, written in constant memory.
 std::unique_ptr<SheetWriter> make_ods_writer(const std::string& path);
-// Each sheet's columns and widths.
-std::unique_ptr<SheetWriter> make_info_writer(FILE* out, std::string title);
+// Each sheet's columns and widths, rows, non-empty cells and date base; as text, or as one JSON
+// document.
+std::unique_ptr<SheetWriter> make_info_writer(FILE* out, std::string title, bool json = false);
 // Takes what it is given and writes nothing: the trace needs the assembler's answers only.
 std::unique_ptr<SheetWriter> make_null_writer();
 

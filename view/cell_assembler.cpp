@@ -31,7 +31,8 @@ void CellAssembler::sheet_begin(const sc5::SheetInfo& sheet) {
     layout_.date_base = DateBase{sheet.date_base_day, sheet.date_base_flags};
     for (const sc5::SheetColumn& c : sheet.columns) layout_.columns.push_back(Column{c.name, c.width});
     row_ = -1;
-    shown_ = !settings_.only_sheet || *settings_.only_sheet == layout_.index;
+    shown_ = settings_.only_sheets.empty() ||
+             std::binary_search(settings_.only_sheets.begin(), settings_.only_sheets.end(), layout_.index);
     if (!shown_) return;
     const unsigned described_last = layout_.columns.empty() ? 0 : static_cast<unsigned>(layout_.columns.size() - 1);
     layout_.first = settings_.range.first;

@@ -20,7 +20,7 @@ namespace sc5view {
 
 struct AssemblySettings {
     ColumnRange range;
-    std::optional<int> only_sheet;              // from 0; other sheets are passed over unseen
+    std::vector<int> only_sheets;               // from 0, sorted; other sheets are passed over unseen (empty: all)
     uint64_t stop_every = 0;                    // stop the read after this many cells (0: never)
     const std::atomic<bool>* cancel = nullptr;  // when set, the next cell break stops the read
 };

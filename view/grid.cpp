@@ -45,7 +45,9 @@ std::string without_trailing_spaces(std::string line) {
 
 class RowLayout {
 public:
-    RowLayout(const SheetLayout& layout, std::span<const Cell> cells) : layout_(layout), cells_(cells) {}
+    // `cells[i]` is column `first_column` + i; `open_end`: nothing stands after the last of them.
+    RowLayout(const SheetLayout& layout, std::span<const Cell> cells, unsigned first_column, bool open_end)
+        : layout_(layout), cells_(cells), first_column_(first_column), open_end_(open_end) {}
 
     std::string line(int row) {
         char number[16];
@@ -60,7 +62,7 @@ public:
     }
 
 private:
-    unsigned width_of(size_t i) const { return layout_.columns[layout_.first + i].width; }
+    unsigned width_of(size_t i) const { return layout_.columns[first_column_ + i].width; }
 
     // Appends cell i (and the empty cells a long text runs over) and returns the index after them.
     size_t lay_out(size_t i, std::string& line) {
@@ -92,29 +94,56 @@ private:
         while (room < text.size() && next < cells_.size() && cells_[next].kind == CellKind::Empty)
             room += 1 + width_of(next++);
         // Past the last column nothing can stand in the text's way: it runs on to its end.
-        if (next == cells_.size()) room = std::max(room, text.size());
+        if (next == cells_.size() && open_end_) room = std::max(room, text.size());
         line += aligned(text, static_cast<unsigned>(room), kAlignLeft);
         return next;
     }
 
     const SheetLayout& layout_;
     std::span<const Cell> cells_;
+    unsigned first_column_;
+    bool open_end_;
     bool gap_filled_ = false;  // the last cell laid out took the gap after it
 };
 
 }  // namespace
 
-std::string grid_heading(const SheetLayout& layout) {
-    std::string line(kRowNumberWidth + 1, ' ');
+std::string grid_heading(const SheetLayout& layout) { return grid_heading(layout, GridPage{layout.first, layout.last}); }
+
+std::string grid_row(const SheetLayout& layout, int row, std::span<const Cell> cells) {
+    return grid_row(layout, row, cells, GridPage{layout.first, layout.last});
+}
+
+std::vector<GridPage> grid_pages(const SheetLayout& layout, unsigned width) {
+    std::vector<GridPage> pages;
+    if (!layout.has_columns()) return pages;
+    if (width == 0) return {GridPage{layout.first, layout.last}};
+    size_t used = 0;  // characters of the open page's line
     for (unsigned c = layout.first; c <= layout.last; ++c) {
-        if (c > layout.first) line += kColumnGap;
+        const size_t column = layout.columns[c].width;
+        if (!pages.empty() && used + 1 + column <= width) {
+            pages.back().last = c;
+            used += 1 + column;
+            continue;
+        }
+        pages.push_back(GridPage{c, c});
+        used = kRowNumberWidth + 1 + column;
+    }
+    return pages;
+}
+
+std::string grid_heading(const SheetLayout& layout, const GridPage& page) {
+    std::string line(kRowNumberWidth + 1, ' ');
+    for (unsigned c = page.first; c <= page.last; ++c) {
+        if (c > page.first) line += kColumnGap;
         line += aligned(layout.columns[c].name, layout.columns[c].width, kAlignCentre);
     }
     return without_trailing_spaces(std::move(line));
 }
 
-std::string grid_row(const SheetLayout& layout, int row, std::span<const Cell> cells) {
-    return RowLayout(layout, cells).line(row);
+std::string grid_row(const SheetLayout& layout, int row, std::span<const Cell> cells, const GridPage& page) {
+    const std::span<const Cell> shown = cells.subspan(page.first - layout.first, page.last - page.first + 1);
+    return RowLayout(layout, shown, page.first, page.last == layout.last).line(row);
 }
 
 }  // namespace sc5view

@@ -12,6 +12,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace sc5view {
 
@@ -23,5 +24,22 @@ std::string grid_heading(const SheetLayout& layout);
 // Row `row` (from 0) with its number; `cells[i]` is column layout.first + i. Trailing spaces are
 // left out.
 std::string grid_row(const SheetLayout& layout, int row, std::span<const Cell> cells);
+
+// Some of the shown columns, `first` to `last` (indexes into layout.columns), laid out as a grid of
+// their own: a sheet wider than the page is shown as one page after another, each with its row
+// numbers and column headings.
+struct GridPage {
+    unsigned first = 0;
+    unsigned last = 0;
+};
+
+// The shown columns in pages of at most `width` characters a line (row numbers included), as many
+// columns to a page as fit; a column too wide for any page has one to itself. Width 0 is unlimited:
+// one page. No page for a layout without shown columns.
+std::vector<GridPage> grid_pages(const SheetLayout& layout, unsigned width);
+// The heading and a row of one page; `cells` is the whole shown row, as for grid_row. A left-aligned
+// text runs on past the page's last column only on the last page; on the others it is cut there.
+std::string grid_heading(const SheetLayout& layout, const GridPage& page);
+std::string grid_row(const SheetLayout& layout, int row, std::span<const Cell> cells, const GridPage& page);
 
 }  // namespace sc5view

@@ -10,8 +10,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 "$make" random 40 in 7 || { echo "cannot generate workbooks"; exit 1; }
 for format in json csv; do
-  "$sc5view" --format $format -j 1 -o one-$format in/*.cal || fail "$format -j 1 exited with $?"
-  "$sc5view" --format $format -j 8 -o many-$format in/*.cal || fail "$format -j 8 exited with $?"
+  "$sc5view" --format $format -j 1 -o one-$format/ in/*.cal || fail "$format -j 1 exited with $?"
+  "$sc5view" --format $format -j 8 -o many-$format/ in/*.cal || fail "$format -j 8 exited with $?"
   diff -r one-$format many-$format >/dev/null || fail "$format: -j 8 wrote other files than -j 1"
   [[ $(ls one-$format | wc -l) -ge 40 ]] || fail "$format: fewer outputs than inputs"
 done
@@ -21,7 +21,7 @@ done
 "$make" dense 200000 big.cal || exit 1
 inputs=()
 for i in $(seq 1 30); do ln -sf ../big.cal in/big$i.cal; inputs+=(in/big$i.cal); done
-"$sc5view" --format csv --sheet 1 -j 2 -o stopped "${inputs[@]}" 2>/dev/null &
+"$sc5view" --format csv --sheet 1 -j 2 -o stopped/ "${inputs[@]}" 2>/dev/null &
 pid=$!
 sleep 0.5
 kill -INT $pid

@@ -71,7 +71,7 @@ only_files keep out.txt
 expect 5 'notes\.txt: not a SuperCalc 5 worksheet' -o batch/ good.cal notes.txt missing.cal "$examples/budget.cal"
 grep -q 'missing\.cal: cannot open' stderr.txt || fail "the second failure of a batch was not reported"
 only_files batch good.txt budget.txt
-expect 4 'missing\.cal: cannot open' --format csv -o csvs missing.cal good.cal notes.txt
+expect 4 'missing\.cal: cannot open' --format csv -o csvs/ missing.cal good.cal notes.txt
 only_files csvs good.sheet1.csv good.sheet2.csv good.sheet3.csv good.sheet4.csv
 
 # --- outputs ---
@@ -81,7 +81,7 @@ rc=$?
 grep -Eq '^sc5view: good\.cal: cannot write standard output: No space left on device$' stderr.txt ||
   fail "full device: '$(cat stderr.txt)'"
 expect 6 'good\.cal: cannot write no/such/folder/out\.txt: No such file or directory' -o no/such/folder/out.txt good.cal
-expect 6 'cannot create folder keep/out\.txt/sub' --format csv -o keep/out.txt/sub good.cal
+expect 6 'cannot create folder keep/out\.txt/sub/: Not a directory' --format csv -o keep/out.txt/sub/ good.cal
 
 # --- options and the filter ---
 expect 2 "unknown option --bogus" --bogus good.cal
@@ -91,14 +91,17 @@ expect 2 "--columns wants column names A to IV" --columns B:IW good.cal
 expect 2 "--columns D:B ends before it begins" --columns D:B good.cal
 expect 2 "--sheet wants a number from 1" --sheet 0 good.cal
 expect 2 "no input file"
-expect 2 "--format csv writes one file per sheet" --format csv good.cal
+expect 2 "good\.cal: the workbook has more than one sheet, and a csv file holds one" --format csv good.cal
+[[ ! -s stdout.txt ]] || fail "a refused csv wrote to standard output"
 expect 2 "--format xlsx writes a file" --format xlsx good.cal
 expect 2 "--format ods writes a file" --format ods good.cal
-expect 2 "-o keep/out.txt is a file, but several inputs need a folder" -o keep/out.txt good.cal good.cal
+expect 2 "-o keep/out.txt names one file, but several inputs write several files" -o keep/out.txt good.cal good.cal
 mkdir -p a b && cp good.cal a/x.cal && cp good.cal b/x.cal
-expect 2 "two inputs would write the same output" -o same a/x.cal b/x.cal
+expect 2 "two inputs would write the same output" -o same/ a/x.cal b/x.cal
+[[ ! -e same ]] || fail "a refused run created the folder same/"
 expect 2 "the output .*good\.cal is one of the inputs" -o good.cal good.cal
-expect 3 "^sc5view: cannot load filter nowhere\.so: no such file$" --filter nowhere.so good.cal
+expect 3 "^sc5view: cannot load filter nowhere\.so: no such file \(name the filter with --filter PATH or SC5VIEW_FILTER=PATH\)$" --filter nowhere.so good.cal
+SC5VIEW_FILTER=nowhere.so expect 3 "^sc5view: cannot load filter nowhere\.so: " good.cal
 expect 3 "^sc5view: cannot load filter notes\.txt: " --filter notes.txt good.cal
 expect 0 "" --help
 grep -q "^Exit codes:" stdout.txt || fail "--help does not list the exit codes"

@@ -31,7 +31,7 @@ foreach(stem showcase budget wide)
   sc5view_golden(golden.${stem}.trace ${stem}.trace --format trace ${stem}.cal)
   add_test(NAME sc5view.golden.${stem}.csv
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:sc5view>
-            "-DARGS=--format|csv|-o|${scratch}/csv-${stem}|${stem}.cal" -DWORKDIR=${examples}
+            "-DARGS=--format|csv|-o|${scratch}/csv-${stem}/|${stem}.cal" -DWORKDIR=${examples}
             -DGOLDEN_DIR=${golden}/csv -DOUT_DIR=${scratch}/csv-${stem} "-DGLOB=${stem}.sheet*.csv" -P ${compare})
 endforeach()
 sc5view_golden(golden.showcase.sheet2-columns showcase.sheet2.B-D.txt --sheet 2 --columns B:D showcase.cal)

@@ -1,0 +1,31 @@
+// input_file.h - an input as a host file the filter can seek in.
+//
+// The filter seeks: a named file that can seek is handed over as it is, while standard input (-) and
+// any input that cannot seek (a pipe, a FIFO, process substitution's /dev/fd/N) are read into memory
+// first, so `zcat book.cal.gz | sc5view -` works.
+#pragma once
+
+#include "sc5host.h"
+
+#include <memory>
+#include <string>
+
+namespace sc5view {
+
+class InputFile {
+public:
+    // Opens `input` (- for standard input). Throws ConvertError(Input).
+    explicit InputFile(const std::string& input);
+    BlockFile* handle();
+    // Throws ConvertError(Input) when a read of the file system failed (to the filter it looked like
+    // the end of the file).
+    void check_reads() const;
+
+private:
+    void open_posix(const std::string& path);
+
+    std::unique_ptr<sc5::PosixFile> file_;
+    std::unique_ptr<sc5::MemoryFile> memory_;
+};
+
+}  // namespace sc5view
