@@ -16,7 +16,12 @@ Progress::Progress(size_t total, bool live) : total_(total), live_(live) {
 
 Progress::~Progress() {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!live_) return;
     erase();
+    std::fprintf(stderr, "sc5view: %zu converted, %zu failed", done_ - failed_, failed_);
+    if (done_ < total_) std::fprintf(stderr, ", %zu not started (interrupted)", total_ - done_);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
 }
 
 void Progress::done(bool ok) {

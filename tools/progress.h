@@ -9,7 +9,8 @@
 namespace sc5view {
 
 // Thread-safe. The progress line is drawn only when `live` (standard error is a terminal and there
-// is more than one input); error lines are always printed.
+// is more than one input), and is left as the summary "N converted, M failed" when the batch ends;
+// error lines are always printed.
 class Progress {
 public:
     Progress(size_t total, bool live);

@@ -54,6 +54,12 @@ std::string xlsx_number_format(const NumberFormat& f) {
     return {};
 }
 
+// The width of a portrait page between its default margins (8.5 inches less 2 x 0.7), in pixels at
+// 96 per inch, and a column's width in pixels as spreadsheets draw it: 7 per character and 5 of
+// padding.
+constexpr double kPortraitPixels = (8.5 - 1.4) * 96;
+double column_pixels(unsigned width) { return width * 7.0 + 5.0; }
+
 lxw_format_alignments horizontal(uint16_t code) {
     switch (code) {
     case kAlignRight: return LXW_ALIGN_RIGHT;
@@ -85,6 +91,7 @@ public:
         for (unsigned c = layout.first; layout.has_columns() && c <= layout.last; ++c)
             check(worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
                                        layout.columns[c].width, nullptr));
+        set_up_pages(layout);
     }
 
     void row(int row, std::span<const Cell> cells) override {
@@ -101,6 +108,17 @@ public:
     }
 
 private:
+    // Printed, each sheet is one page wide (as many pages long as it needs), on a landscape page when
+    // its columns do not fit a portrait one, with its first row repeated on every page as the heading.
+    void set_up_pages(const SheetLayout& layout) {
+        double pixels = 0;
+        for (unsigned c = layout.first; layout.has_columns() && c <= layout.last; ++c)
+            pixels += column_pixels(layout.columns[c].width);
+        if (pixels > kPortraitPixels) worksheet_set_landscape(sheet_);
+        worksheet_fit_to_pages(sheet_, 1, 0);
+        check(worksheet_repeat_rows(sheet_, 0, 0));
+    }
+
     void write_cell(lxw_row_t r, lxw_col_t c, const Cell& cell) {
         switch (cell.kind) {
         case CellKind::Empty: return;
