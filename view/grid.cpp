@@ -70,7 +70,7 @@ private:
         const unsigned width = width_of(i);
         switch (cell.kind) {
         case CellKind::Empty: line += std::string(width, ' '); return i + 1;
-        case CellKind::Error: line += aligned("ERROR", width, cell.alignment); return i + 1;
+        case CellKind::Error: line += aligned(kErrorText, width, cell.alignment); return i + 1;
         case CellKind::Number:
             line += aligned(number_text(cell.value(), read_number_format(cell.data), layout_.date_base, width), width,
                             cell.alignment);

@@ -19,6 +19,9 @@ namespace sc5view {
 // Room before the first column: row numbers run to 32768.
 constexpr int kRowNumberWidth = 5;
 
+// What the grid shows for an error cell, aligned like a number.
+constexpr char kErrorText[] = "ERROR";
+
 // The heading line: the shown columns' names centred over their widths.
 std::string grid_heading(const SheetLayout& layout);
 // Row `row` (from 0) with its number; `cells[i]` is column layout.first + i. Trailing spaces are

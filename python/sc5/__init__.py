@@ -1,0 +1,57 @@
+"""SuperCalc 5 worksheets in Python: the cells and shown texts sc5view shows, as records or DataFrames.
+
+    import sc5
+    book = sc5.open("examples/budget.cal")     # a path, bytes or a binary file object
+    for cell in book.sheets[0]:                # non-empty cells, row by row
+        print(cell.ref, cell.kind, cell.value, cell.shown)
+    frames = sc5.read("examples/budget.cal")   # {0: DataFrame, ...}, like pandas.read_excel(sheet_name=None)
+
+The workbook is read by the filter library that ships inside the package, through the host core and
+the rendering library sc5view uses, so every cell and every shown text is the one sc5view gives. The
+filter runs without the interpreter lock: threads reading different workbooks run in parallel.
+
+Failures are exceptions, never a partial result; each matches an exit code of sc5view:
+
+    sc5.InputError        4  the input cannot be opened or read (an OSError too)
+    sc5.NotAWorksheet     5  the input is not a SuperCalc 5 worksheet (a ValueError too)
+    sc5.NoSuchSheet       7  sc5.read(sheet=N) names a sheet the workbook lacks (an IndexError too)
+    sc5.DamagedWorksheet  8  the worksheet is damaged, e.g. cut off (a ValueError too)
+    sc5.FilterLoadError   3  the shipped filter library cannot be loaded
+    sc5.InternalError     1  an unexpected failure inside the host or the filter
+
+All derive from sc5.Error, whose ``exit_code`` is that code. Bad arguments raise TypeError as usual;
+sc5view's codes 2 (usage) and 6 (output) have no counterpart, since the package writes nothing.
+
+sc5.distributed spreads a folder or list of worksheets over a dask.distributed cluster.
+"""
+from ._errors import (
+    DamagedWorksheet,
+    Error,
+    FilterLoadError,
+    InputError,
+    InternalError,
+    NoSuchSheet,
+    NotAWorksheet,
+)
+from ._records import Cell, Column, DateBase, Display
+from ._workbook import FILTER_PATH, Sheet, Workbook, open, read
+
+__all__ = [
+    "open",
+    "read",
+    "Workbook",
+    "Sheet",
+    "Cell",
+    "Display",
+    "Column",
+    "DateBase",
+    "Error",
+    "InternalError",
+    "FilterLoadError",
+    "InputError",
+    "NotAWorksheet",
+    "NoSuchSheet",
+    "DamagedWorksheet",
+    "FILTER_PATH",
+]
+__version__ = "1.0.0"

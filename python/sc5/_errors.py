@@ -1,0 +1,85 @@
+"""The exceptions of sc5, one for each failure sc5view reports with an exit code of its own."""
+from __future__ import annotations
+
+from typing import NoReturn
+
+
+class Error(Exception):
+    """A workbook could not be read. ``exit_code`` is the code sc5view exits with for the same failure;
+    ``filename`` names the input when it was given by name."""
+
+    exit_code = 1
+
+    def __init__(self, reason: str, filename: str | None = None) -> None:
+        super().__init__(reason)
+        self.reason = reason
+        self.filename = filename
+
+    def __str__(self) -> str:
+        return f"{self.filename}: {self.reason}" if self.filename else self.reason
+
+    def __reduce__(self):  # survives pickling, e.g. from a dask worker
+        return (_rebuild, (type(self), self.reason, self.filename, getattr(self, "errno", None)))
+
+
+class InternalError(Error):
+    """An unexpected failure inside the host or the filter (sc5view exit code 1)."""
+
+    exit_code = 1
+
+
+class FilterLoadError(Error):
+    """The filter library shipped with the package could not be loaded (exit code 3)."""
+
+    exit_code = 3
+
+
+class InputError(Error, OSError):
+    """The input could not be opened or read (exit code 4). An OSError too; ``errno`` is set when the
+    input could not be opened."""
+
+    exit_code = 4
+
+
+class NotAWorksheet(Error, ValueError):
+    """The input is not a SuperCalc 5 worksheet (exit code 5)."""
+
+    exit_code = 5
+
+
+class NoSuchSheet(Error, IndexError):
+    """A sheet was asked for that the workbook does not have (exit code 7)."""
+
+    exit_code = 7
+
+
+class DamagedWorksheet(Error, ValueError):
+    """The worksheet is damaged, for example cut off: its cells cannot all be read, so none are
+    returned (exit code 8)."""
+
+    exit_code = 8
+
+
+_BY_CODE: dict[int, type[Error]] = {
+    1: InternalError,
+    3: FilterLoadError,
+    4: InputError,
+    5: NotAWorksheet,
+    7: NoSuchSheet,
+    8: DamagedWorksheet,
+}
+
+
+def _rebuild(cls: type[Error], reason: str, filename: str | None, errno: int | None) -> Error:
+    error = cls(reason, filename)
+    if errno is not None:
+        error.errno = errno  # type: ignore[attr-defined]
+    return error
+
+
+def raise_failure(code: int, reason: str, errno: int) -> NoReturn:
+    """Raises the exception of a failure the extension reports (by sc5view's exit code)."""
+    error = _BY_CODE.get(code, InternalError)(reason)
+    if isinstance(error, OSError):
+        error.errno = errno or None
+    raise error

@@ -1,0 +1,190 @@
+"""Workbooks and sheets: sc5.open and sc5.read."""
+from __future__ import annotations
+
+import os
+import threading
+from typing import IO, TYPE_CHECKING, Dict, Iterator, List, Optional, Sequence, Tuple, Union, overload
+
+from . import _sc5
+from ._errors import Error, NoSuchSheet
+from ._records import Cell, Column, DateBase, Display
+
+if TYPE_CHECKING:
+    import pandas
+
+Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, IO[bytes]]
+
+#: The filter library the package loads: shipped inside it, as one real file.
+FILTER_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libsc5filter.so")
+
+_filter_lock = threading.Lock()
+_filter_loaded = False
+
+
+def _load_filter() -> None:
+    global _filter_loaded
+    with _filter_lock:
+        if not _filter_loaded:
+            _sc5.load_filter(FILTER_PATH)
+            _filter_loaded = True
+
+
+_sc5.set_record_types(Cell, Display)
+
+
+class Sheet:
+    """One sheet of a workbook: its description and its non-empty cells.
+
+    ``for cell in sheet`` yields the cells (sc5.Cell records) row by row, columns ascending;
+    ``len(sheet)`` is their number; ``sheet.to_pandas()`` gives them as a DataFrame.
+    """
+
+    def __init__(self, data: _sc5.SheetData) -> None:
+        self._data = data
+        #: Position in the workbook, from 0 (sc5view's sheet 1 is index 0).
+        self.index: int = data.index
+        #: Every column of the sheet's description, in order.
+        self.columns: Tuple[Column, ...] = tuple(Column(name, width) for name, width in data.columns)
+        #: The day the sheet's day numbers count from.
+        self.date_base: DateBase = DateBase(*data.date_base)
+
+    @property
+    def column_names(self) -> List[str]:
+        """The names of the columns cells were read for (all the described ones)."""
+        shown = self._data.range
+        if shown is None:
+            return []
+        return [c.name for c in self.columns[shown[0] : shown[1] + 1]]
+
+    @property
+    def row_count(self) -> int:
+        """One past the last row (from 0) that holds a cell: the DataFrame's number of rows."""
+        return self._data.row_count
+
+    def __len__(self) -> int:
+        return self._data.cell_count
+
+    def __iter__(self) -> Iterator[Cell]:
+        return self._data.cells()
+
+    def __repr__(self) -> str:
+        return f"<sc5.Sheet {self.index}: {len(self.columns)} columns, {len(self)} cells>"
+
+    def to_pandas(self) -> "pandas.DataFrame":
+        """The sheet as a DataFrame, like a spreadsheet: ``df.loc[6, "E"]`` is cell E6.
+
+        - index: the row numbers as sheets show them (from 1), every row from 1 to the last that holds
+          a cell (named "row"); columns: the column names (A, B, ...), every described column.
+        - a column of numbers is float64; one of date-shown numbers is datetime64[ns] (the day sc5view
+          shows, with the number's fraction as the time of day); any other mix, texts among them, is
+          of objects: str for texts, float for numbers, datetime.datetime for dates. A date that no
+          date type holds (outside the years 1677 to 2262 in a datetime64 column, outside 1 to 9999
+          among objects, or the 29 February 1900 the 1900 day numbering counts) stays a float, which
+          makes its column one of objects.
+        - empty cells are missing (NaN, NaT). Error cells are missing too, and marked in the
+          companion mask ``df.attrs["errors"]``: a DataFrame of booleans of the same shape, True
+          where the sheet holds an error.
+        """
+        import pandas as pd
+
+        rows, names, arrays, mask = self._data.frame_columns()
+        index = pd.RangeIndex(1, rows + 1, name="row")
+        columns = pd.Index(names, dtype=object)
+        frame = pd.DataFrame(dict(enumerate(arrays)), index=index, copy=False)
+        frame.columns = columns
+        frame.attrs["errors"] = pd.DataFrame(mask, index=index, columns=columns, copy=False)
+        return frame
+
+
+class Workbook:
+    """A whole workbook, read at once: ``workbook.sheets`` in order (index 0 is sc5view's sheet 1)."""
+
+    def __init__(self, book: _sc5.Book, name: Optional[str]) -> None:
+        #: The input's path or file object's name; None for bytes.
+        self.name = name
+        #: The sheets in order.
+        self.sheets: List[Sheet] = [Sheet(book.sheet(i)) for i in range(book.sheet_count)]
+
+    def __len__(self) -> int:
+        return len(self.sheets)
+
+    def __iter__(self) -> Iterator[Sheet]:
+        return iter(self.sheets)
+
+    def __getitem__(self, index: int) -> Sheet:
+        return self.sheets[index]
+
+    def __repr__(self) -> str:
+        return f"<sc5.Workbook {self.name or '(in memory)'}: {len(self.sheets)} sheets>"
+
+
+def _name_of(source: Source) -> Optional[str]:
+    """The input's name for messages: the path, or a file object's name."""
+    if isinstance(source, (str, os.PathLike)):
+        return os.fsdecode(source)
+    name = getattr(source, "name", None)
+    return name if isinstance(name, str) else None
+
+
+def _read_source(source: Source) -> _sc5.Book:
+    if isinstance(source, (str, os.PathLike)):
+        return _sc5.read_file(os.fsdecode(source))
+    if isinstance(source, (bytes, bytearray, memoryview)):
+        return _sc5.read_bytes(source)
+    read = getattr(source, "read", None)
+    if read is None:
+        raise TypeError(f"sc5.open takes a path, bytes or a binary file object, not {type(source).__name__}")
+    # Every file object is read into memory: a non-seekable one could not be read otherwise, and the
+    # filter then runs without calling back into Python.
+    data = read()
+    if not isinstance(data, (bytes, bytearray, memoryview)):
+        raise TypeError("sc5.open needs a file object opened in binary mode")
+    return _sc5.read_bytes(data)
+
+
+def open(source: Source) -> Workbook:  # noqa: A001 - the name pandas users expect, as in openpyxl
+    """Reads a whole workbook: from a path, from bytes, or from a binary file object (read to its end
+    into memory). The filter runs without the interpreter lock, so threads read workbooks in parallel.
+
+    Raises InputError (cannot open or read), NotAWorksheet, DamagedWorksheet, FilterLoadError or
+    InternalError; a failed read returns nothing, never part of a workbook.
+    """
+    _load_filter()
+    name = _name_of(source)
+    try:
+        book = _read_source(source)
+    except Error as error:
+        error.filename = name
+        raise
+    return Workbook(book, name)
+
+
+@overload
+def read(source: Source, sheet: None = None) -> Dict[int, "pandas.DataFrame"]: ...
+@overload
+def read(source: Source, sheet: int) -> "pandas.DataFrame": ...
+@overload
+def read(source: Source, sheet: Sequence[int]) -> Dict[int, "pandas.DataFrame"]: ...
+
+
+def read(source: Source, sheet: Union[None, int, Sequence[int]] = None):
+    """Reads a workbook into DataFrames (see Sheet.to_pandas), like pandas.read_excel's sheet_name:
+    ``sheet=None`` gives a dict of every sheet by index (from 0), an int that sheet's DataFrame, a list
+    of ints a dict of those. Raises NoSuchSheet for a sheet the workbook does not have, and what
+    sc5.open raises."""
+    workbook = open(source)
+
+    def pick(i: int) -> Sheet:
+        if isinstance(i, bool) or not isinstance(i, int):
+            raise TypeError(f"sheet must be an int, a list of ints or None, not {type(i).__name__}")
+        if not 0 <= i < len(workbook.sheets):
+            count = len(workbook.sheets)
+            raise NoSuchSheet(f"no sheet {i}: the workbook has {count} sheet{'' if count == 1 else 's'} "
+                              f"(0 to {count - 1})", workbook.name)
+        return workbook.sheets[i]
+
+    if sheet is None:
+        return {s.index: s.to_pandas() for s in workbook.sheets}
+    if isinstance(sheet, int) and not isinstance(sheet, bool):
+        return pick(sheet).to_pandas()
+    return {i: pick(i).to_pandas() for i in sheet}

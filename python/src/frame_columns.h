@@ -1,0 +1,17 @@
+// frame_columns.h - a stored sheet as the columns of a DataFrame: one array per column of the
+// delivered range, every row from the first to the last that holds a cell, and a mask of the error
+// cells. A column of numbers is float64, one of date-shown numbers datetime64[ns], any other mix
+// (texts among them) objects: str, float and datetime.datetime. Empty and error cells are missing.
+#pragma once
+
+#include "stored_book.h"
+
+#include <pybind11/pybind11.h>
+
+namespace sc5py {
+
+// (row count, [column names], [column arrays], error mask as a rows x columns bool array). Called with
+// the interpreter lock held; releases it while it fills the arrays that hold no Python objects.
+pybind11::tuple frame_columns(const StoredSheet& sheet);
+
+}  // namespace sc5py

@@ -1,0 +1,212 @@
+// module.cpp - the extension module _sc5: loading the filter, reading a workbook with the interpreter
+// lock released, and the stored sheets as cell records and DataFrame columns. The public API is the
+// Python package sc5 around it.
+#include "failure.h"
+#include "frame_columns.h"
+#include "read_book.h"
+#include "shown_text.h"
+
+#include "number_format.h"
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <mutex>
+
+namespace py = pybind11;
+
+namespace sc5py {
+
+namespace {
+
+using sc5view::CellKind;
+
+// The filter library every read uses; loaded once, with the interpreter lock held.
+std::shared_ptr<sc5::FilterLibrary>& loaded_filter() {
+    static std::shared_ptr<sc5::FilterLibrary> filter;
+    return filter;
+}
+
+std::shared_ptr<sc5::FilterLibrary> filter_for_read() {
+    std::shared_ptr<sc5::FilterLibrary> filter = loaded_filter();
+    if (!filter) throw Failure(FailureKind::FilterLoad, "no filter library loaded");
+    return filter;
+}
+
+void load_filter(const std::string& path) {
+    try {
+        loaded_filter() = sc5::FilterLibrary::load(path);
+    } catch (const sc5::LoadError& e) {
+        throw Failure(FailureKind::FilterLoad, e.what());
+    }
+}
+
+// The record types of the package (named tuples) that cell records are made as.
+struct RecordTypes {
+    py::object cell;
+    py::object display;
+};
+
+RecordTypes& record_types() {
+    static RecordTypes* types = new RecordTypes();  // left alive: freed objects at exit would outlive Python
+    return *types;
+}
+
+// An instance of a tuple subclass (a named tuple) with these items, made as tuple.__new__ makes it.
+py::object make_record(const py::object& type, const py::tuple& items) {
+    const py::tuple args = py::make_tuple(items);
+    PyObject* made = PyTuple_Type.tp_new(reinterpret_cast<PyTypeObject*>(type.ptr()), args.ptr(), nullptr);
+    if (!made) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(made);
+}
+
+const char* kind_name(CellKind kind) {
+    switch (kind) {
+    case CellKind::Text: return "text";
+    case CellKind::Number: return "number";
+    case CellKind::Error: return "error";
+    case CellKind::Empty: break;
+    }
+    return "empty";
+}
+
+py::object cell_record(const StoredSheet& sheet, const StoredCell& cell) {
+    const RecordTypes& types = record_types();
+    py::object value = py::none();
+    py::object display = py::none();
+    py::object raw = py::none();
+    if (cell.kind == CellKind::Text) {
+        value = py::str(std::string(sheet.text_of(cell)));
+    } else {
+        raw = py::bytes(reinterpret_cast<const char*>(cell.data.value), sizeof cell.data.value);
+    }
+    if (cell.kind == CellKind::Number) {
+        value = py::float_(cell.value);
+        const sc5view::NumberFormat format = sc5view::read_number_format(cell.data);
+        display = make_record(types.display, py::make_tuple(cell.data.display_type, cell.data.display_flags,
+                                                            cell.data.display_detail,
+                                                            sc5view::style_name(format.style)));
+    }
+    const std::string ref = sheet.layout.columns[cell.column].name + std::to_string(cell.row + 1);
+    return make_record(types.cell, py::make_tuple(cell.row, cell.column, kind_name(cell.kind), value,
+                                                  shown_text(sheet, cell), display, cell.alignment, ref, raw));
+}
+
+class SheetHandle {
+public:
+    explicit SheetHandle(std::shared_ptr<const StoredSheet> sheet) : sheet_(std::move(sheet)) {}
+    const StoredSheet& sheet() const { return *sheet_; }
+    std::shared_ptr<const StoredSheet> shared() const { return sheet_; }
+
+private:
+    std::shared_ptr<const StoredSheet> sheet_;
+};
+
+class CellIterator {
+public:
+    explicit CellIterator(std::shared_ptr<const StoredSheet> sheet) : sheet_(std::move(sheet)) {}
+    py::object next() {
+        if (at_ >= sheet_->cells.size()) throw py::stop_iteration();
+        return cell_record(*sheet_, sheet_->cells[at_++]);
+    }
+
+private:
+    std::shared_ptr<const StoredSheet> sheet_;
+    size_t at_ = 0;
+};
+
+class BookHandle {
+public:
+    explicit BookHandle(StoredBook book) : book_(std::move(book)) {}
+    size_t sheet_count() const { return book_.sheets.size(); }
+    SheetHandle sheet(size_t i) const {
+        if (i >= book_.sheets.size()) throw py::index_error("no sheet " + std::to_string(i));
+        return SheetHandle(book_.sheets[i]);
+    }
+
+private:
+    StoredBook book_;
+};
+
+BookHandle read_file(const std::string& path) {
+    std::shared_ptr<sc5::FilterLibrary> filter = filter_for_read();
+    py::gil_scoped_release unlocked;
+    return BookHandle(read_book_file(filter, path));
+}
+
+BookHandle read_bytes(const py::buffer& source) {
+    std::shared_ptr<sc5::FilterLibrary> filter = filter_for_read();
+    const py::buffer_info info = source.request();
+    const auto* begin = static_cast<const uint8_t*>(info.ptr);
+    std::vector<uint8_t> bytes(begin, begin + info.size * info.itemsize);
+    py::gil_scoped_release unlocked;
+    return BookHandle(read_book_bytes(filter, std::move(bytes)));
+}
+
+// Failures become the package's exceptions: sc5._errors.raise_failure(code, message, errno).
+void translate_failure(std::exception_ptr p) {
+    try {
+        if (p) std::rethrow_exception(p);
+    } catch (const Failure& f) {
+        py::module_::import("sc5._errors")
+            .attr("raise_failure")(static_cast<int>(f.kind()), f.what(), f.error_number());
+    }
+}
+
+}  // namespace
+
+}  // namespace sc5py
+
+PYBIND11_MODULE(_sc5, m) {
+    using namespace sc5py;
+    m.doc() = "The extension behind the sc5 package: the host core and the rendering library of sc5view.";
+
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            translate_failure(p);
+        } catch (py::error_already_set& e) {
+            e.restore();
+        }
+    });
+
+    m.def("load_filter", &load_filter, py::arg("path"), "Loads the filter library at `path` for every later read.");
+    m.def("set_record_types", [](py::object cell, py::object display) {
+        record_types() = RecordTypes{std::move(cell), std::move(display)};
+    });
+    m.def("read_file", &read_file, py::arg("path"), "Reads the workbook at `path`.");
+    m.def("read_bytes", &read_bytes, py::arg("data"), "Reads the workbook held in a bytes-like object.");
+
+    py::class_<BookHandle>(m, "Book")
+        .def_property_readonly("sheet_count", &BookHandle::sheet_count)
+        .def("sheet", &BookHandle::sheet, py::arg("index"));
+
+    py::class_<CellIterator>(m, "CellIterator")
+        .def("__iter__", [](py::object self) { return self; })
+        .def("__next__", &CellIterator::next);
+
+    py::class_<SheetHandle>(m, "SheetData")
+        .def_property_readonly("index", [](const SheetHandle& s) { return s.sheet().layout.index; })
+        .def_property_readonly("section_type", [](const SheetHandle& s) { return s.sheet().layout.section_type; })
+        .def_property_readonly("columns",
+                               [](const SheetHandle& s) {
+                                   py::list out;
+                                   for (const sc5view::Column& c : s.sheet().layout.columns)
+                                       out.append(py::make_tuple(c.name, c.width));
+                                   return out;
+                               })
+        .def_property_readonly("date_base",
+                               [](const SheetHandle& s) {
+                                   const sc5view::DateBase& b = s.sheet().layout.date_base;
+                                   return py::make_tuple(b.julian_day, b.flags);
+                               })
+        .def_property_readonly("range",
+                               [](const SheetHandle& s) -> py::object {
+                                   const sc5view::SheetLayout& l = s.sheet().layout;
+                                   if (!l.has_columns()) return py::none();
+                                   return py::make_tuple(l.first, l.last);
+                               })
+        .def_property_readonly("cell_count", [](const SheetHandle& s) { return s.sheet().cells.size(); })
+        .def_property_readonly("row_count", [](const SheetHandle& s) { return s.sheet().row_count(); })
+        .def("cells", [](const SheetHandle& s) { return CellIterator(s.shared()); })
+        .def("frame_columns", [](const SheetHandle& s) { return frame_columns(s.sheet()); });
+}

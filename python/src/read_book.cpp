@@ -1,0 +1,110 @@
+// read_book.cpp - the order of calls sc5view makes for one input (bind an instance, open, stream every
+// sheet through the cell assembler), with a SheetWriter that keeps the cells instead of writing them.
+#include "read_book.h"
+
+#include "cell_assembler.h"
+#include "text_codec.h"
+#include "workbook_reader.h"
+
+#include <cstring>
+#include <limits>
+
+namespace sc5py {
+
+namespace {
+
+using sc5view::CellKind;
+
+// sc5view's own default: the filter is stopped and resumed from its save block every 4096 cells, so
+// the package reads along the same path as the tool.
+constexpr uint64_t kStopEvery = 4096;
+
+class StoringWriter : public sc5view::SheetWriter {
+public:
+    explicit StoringWriter(StoredBook& book) : book_(book) {}
+
+    void begin_sheet(const sc5view::SheetLayout& layout) override {
+        sheet_ = std::make_shared<StoredSheet>();
+        sheet_->layout = layout;
+    }
+
+    void row(int row, std::span<const sc5view::Cell> cells) override {
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (cells[i].kind != CellKind::Empty)
+                keep(row, static_cast<uint16_t>(sheet_->layout.first + i), cells[i]);
+    }
+
+    void end_sheet() override { book_.sheets.push_back(std::move(sheet_)); }
+    void finish() override {}
+
+private:
+    void keep(int row, uint16_t column, const sc5view::Cell& cell) {
+        StoredCell stored;
+        stored.row = row;
+        stored.column = column;
+        stored.kind = cell.kind;
+        stored.alignment = cell.alignment;
+        if (cell.kind == CellKind::Text) {
+            const std::string utf8 = codec_.to_utf8(cell.text);
+            if (sheet_->texts.size() + utf8.size() > std::numeric_limits<uint32_t>::max())
+                throw std::runtime_error("the texts of one sheet exceed 4 GiB");
+            stored.text_offset = static_cast<uint32_t>(sheet_->texts.size());
+            stored.text_length = static_cast<uint32_t>(utf8.size());
+            sheet_->texts += utf8;
+        } else {
+            stored.data = cell.data;
+            stored.value = cell.value();
+        }
+        sheet_->cells.push_back(stored);
+    }
+
+    StoredBook& book_;
+    std::shared_ptr<StoredSheet> sheet_;
+    sc5view::TextCodec codec_;
+};
+
+void check_reads(const sc5::PosixFile* file) {
+    if (file && !file->failure().empty())
+        throw Failure(FailureKind::Input, "read error: " + file->failure());
+}
+
+StoredBook read_book(const std::shared_ptr<sc5::FilterLibrary>& filter, sc5::HostFile& file,
+                     const sc5::PosixFile* posix) {
+    StoredBook book;
+    StoringWriter writer(book);
+    sc5view::AssemblySettings settings;
+    settings.stop_every = kStopEvery;
+    sc5view::CellAssembler assembler(writer, settings);
+    try {
+        sc5::Instance instance(filter, file.handle(), assembler);
+        uint8_t file_info[SC5_FILE_INFO_SIZE] = {};
+        const int32_t opened = instance.open(file_info);
+        check_reads(posix);
+        if (opened != 0) throw Failure(FailureKind::NotWorksheet, "not a SuperCalc 5 worksheet");
+        sc5view::stream_workbook(instance, assembler, nullptr);
+        check_reads(posix);
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Failure(FailureKind::Internal, std::string("internal error: ") + e.what());
+    }
+    writer.finish();
+    return book;
+}
+
+}  // namespace
+
+StoredBook read_book_file(const std::shared_ptr<sc5::FilterLibrary>& filter, const std::string& path) {
+    int error_number = 0;
+    std::unique_ptr<sc5::PosixFile> file = sc5::PosixFile::open_path(path, nullptr, &error_number);
+    if (!file)
+        throw Failure(FailureKind::Input, std::string("cannot open: ") + std::strerror(error_number), error_number);
+    return read_book(filter, *file, file.get());
+}
+
+StoredBook read_book_bytes(const std::shared_ptr<sc5::FilterLibrary>& filter, std::vector<uint8_t> bytes) {
+    sc5::MemoryFile file(std::move(bytes));
+    return read_book(filter, file, nullptr);
+}
+
+}  // namespace sc5py
