@@ -2,6 +2,7 @@
 //
 //   sc5_make_workbooks dense CELLS FILE [COLUMNS [SEED]]  one workbook of about CELLS cells of mixed kinds
 //   sc5_make_workbooks random COUNT FOLDER [SEED]        COUNT workbooks of random shape, book<N>.cal
+//   sc5_make_workbooks typed FILE                        columns that each hold one kind of value
 //
 // Both come from the worksheet builder, so the same arguments give the same bytes.
 #include "worksheet_builder.h"
@@ -19,16 +20,52 @@ bool write_file(const std::string& path, const sc5::build::Bytes& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
+// Cell formats of the alternative coding (16): 0x72 a date (DD-MMM-YY), 0x78 a time of day (HH:MM).
+sc5::build::Bytes shown_as(double v, uint8_t code) { return sc5::build::number_body(v, {sc5::build::kValueAttr, code, 16}); }
+
+// One sheet of eight columns over rows 0 to 11, each column of one kind, for the column types of a
+// DataFrame: A numbers with an error and a gap (rows 10 to 11 only in A), B dates with times of day,
+// C texts, D dates with the 29 February 1900 the day numbering counts (day 60), E dates beyond the
+// year 2262, F times of day, G nothing, H numbers and texts mixed.
+sc5::build::Workbook typed_workbook() {
+    using namespace sc5::build;
+    Workbook wb;
+    wb.rows = 12;
+    wb.cols = 8;
+    SheetSpec sheet;
+    for (int16_t r = 0; r < 10; ++r) {
+        RowSpec row;
+        row.row = r;
+        auto put = [&](uint8_t column, Bytes body) { row.cells.push_back(CellSpec{column, false, std::move(body)}); };
+        put(0, r == 4 ? error_body(8) : number_body(r * 1.5 - 2));
+        put(1, shown_as(36526 + r * 31 + (r % 4) * 0.25, 0x72));
+        put(2, label_body('"', "text " + std::to_string(r)));
+        put(3, shown_as(r == 2 ? 60 : 58 + r, 0x72));
+        put(4, shown_as(r == 7 ? 150000 : 45000 + r, 0x72));
+        put(5, shown_as(r / 10.0, 0x78));
+        put(7, r % 2 ? label_body('"', "odd") : number_body(r));
+        sheet.rows.push_back(std::move(row));
+    }
+    RowSpec last;
+    last.row = 11;
+    last.cells.push_back(CellSpec{0, false, number_body(1e300)});
+    sheet.rows.push_back(std::move(last));
+    wb.sheets.push_back(std::move(sheet));
+    return wb;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: sc5_make_workbooks dense CELLS FILE [COLUMNS [SEED]]\n"
-                 "       sc5_make_workbooks random COUNT FOLDER [SEED]\n");
+                 "       sc5_make_workbooks random COUNT FOLDER [SEED]\n"
+                 "       sc5_make_workbooks typed FILE\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "typed") return write_file(argv[2], typed_workbook().build()) ? 0 : 1;
     if (argc < 4) return usage();
     const std::string mode = argv[1];
     const unsigned long long n = std::strtoull(argv[2], nullptr, 10);

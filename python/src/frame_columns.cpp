@@ -35,8 +35,8 @@ constexpr int64_t kFirstNsDay = -106751;
 constexpr int64_t kLastNsDay = 106750;
 
 bool shown_as_date(const StoredCell& cell) {
-    return cell.kind == CellKind::Number &&
-           sc5view::read_number_format(cell.data).style == sc5view::NumberStyle::Date;
+    return cell.kind() == CellKind::Number &&
+           sc5view::read_number_format(cell.data()).style == sc5view::NumberStyle::Date;
 }
 
 // A date-shown number as days from 1970-01-01 and the fraction of its day, by the date sc5view shows
@@ -82,15 +82,15 @@ PyObject* python_datetime(const StoredCell& cell, const sc5view::DateBase& base)
 }
 
 // A new reference to the object a cell stands for in a column of objects.
-PyObject* cell_object(const StoredSheet& sheet, const StoredCell& cell, PyObject* missing) {
-    switch (cell.kind) {
+PyObject* cell_object(const StoredSheet& sheet, const StoredCell& cell, bool date, PyObject* missing) {
+    switch (cell.kind()) {
     case CellKind::Text: {
         const std::string_view text = sheet.text_of(cell);
         return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
     }
     case CellKind::Number:
-        if (shown_as_date(cell))
-            if (PyObject* date = python_datetime(cell, sheet.layout.date_base)) return date;
+        if (date)
+            if (PyObject* made = python_datetime(cell, sheet.layout.date_base)) return made;
         return PyFloat_FromDouble(cell.value);
     case CellKind::Error:
     case CellKind::Empty: break;
@@ -99,31 +99,40 @@ PyObject* cell_object(const StoredSheet& sheet, const StoredCell& cell, PyObject
     return missing;
 }
 
-std::vector<ColumnType> column_types(const StoredSheet& sheet) {
+// What the arrays are made of: each column's type, and which cells are numbers shown as dates.
+struct FramePlan {
+    std::vector<ColumnType> types;
+    std::vector<bool> dates;  // by cell
+};
+
+FramePlan plan_frame(const StoredSheet& sheet) {
     struct Tally {
         size_t texts = 0, numbers = 0, dates = 0;
     };
     const sc5view::SheetLayout& layout = sheet.layout;
+    FramePlan plan;
+    plan.dates.resize(sheet.cells.size());
     std::vector<Tally> tally(layout.shown_count());
-    for (const StoredCell& cell : sheet.cells) {
+    for (size_t i = 0; i < sheet.cells.size(); ++i) {
+        const StoredCell& cell = sheet.cells[i];
         Tally& t = tally[cell.column - layout.first];
-        if (cell.kind == CellKind::Text)
+        plan.dates[i] = shown_as_date(cell);
+        if (cell.kind() == CellKind::Text)
             ++t.texts;
-        else if (cell.kind == CellKind::Number && !(shown_as_date(cell) && datetime64_ns(cell, layout.date_base)))
+        else if (cell.kind() == CellKind::Number && !(plan.dates[i] && datetime64_ns(cell, layout.date_base)))
             ++t.numbers;
-        else if (cell.kind == CellKind::Number)
+        else if (cell.kind() == CellKind::Number)
             ++t.dates;
     }
-    std::vector<ColumnType> types;
     for (const Tally& t : tally) {
         if (t.texts == 0 && t.dates == 0)
-            types.push_back(ColumnType::Float);
+            plan.types.push_back(ColumnType::Float);
         else if (t.texts == 0 && t.numbers == 0)
-            types.push_back(ColumnType::DateTime);
+            plan.types.push_back(ColumnType::DateTime);
         else
-            types.push_back(ColumnType::Object);
+            plan.types.push_back(ColumnType::Object);
     }
-    return types;
+    return plan;
 }
 
 void fill_plain(const StoredSheet& sheet, const std::vector<ColumnType>& types, const std::vector<void*>& data,
@@ -138,18 +147,16 @@ void fill_plain(const StoredSheet& sheet, const std::vector<ColumnType>& types, 
     for (const StoredCell& cell : sheet.cells) {
         const size_t j = cell.column - layout.first;
         const auto r = static_cast<size_t>(cell.row);
-        if (cell.kind == CellKind::Error) mask[r * width + j] = true;
-        if (cell.kind != CellKind::Number) continue;
+        if (cell.kind() == CellKind::Error) mask[r * width + j] = true;
+        if (cell.kind() != CellKind::Number) continue;
         if (types[j] == ColumnType::Float) static_cast<double*>(data[j])[r] = cell.value;
         if (types[j] == ColumnType::DateTime)
             static_cast<int64_t*>(data[j])[r] = datetime64_ns(cell, layout.date_base).value_or(kNaT);
     }
 }
 
-void fill_objects(const StoredSheet& sheet, const std::vector<ColumnType>& types, const std::vector<void*>& data,
-                  size_t rows) {
-    if (!PyDateTimeAPI) PyDateTime_IMPORT;
-    if (!PyDateTimeAPI) throw py::error_already_set();
+void fill_objects(const StoredSheet& sheet, const FramePlan& plan, const std::vector<void*>& data, size_t rows) {
+    const std::vector<ColumnType>& types = plan.types;
     const py::float_ missing(std::nan(""));
     const sc5view::SheetLayout& layout = sheet.layout;
     std::vector<size_t> filled(types.size(), 0);  // rows of each column set so far
@@ -160,12 +167,13 @@ void fill_objects(const StoredSheet& sheet, const std::vector<ColumnType>& types
             slots[filled[j]] = missing.ptr();
         }
     };
-    for (const StoredCell& cell : sheet.cells) {
+    for (size_t i = 0; i < sheet.cells.size(); ++i) {
+        const StoredCell& cell = sheet.cells[i];
         const size_t j = cell.column - layout.first;
         if (types[j] != ColumnType::Object) continue;
         const auto r = static_cast<size_t>(cell.row);
         fill_missing(j, r);
-        PyObject* object = cell_object(sheet, cell, missing.ptr());
+        PyObject* object = cell_object(sheet, cell, plan.dates[i], missing.ptr());
         if (!object) throw py::error_already_set();
         static_cast<PyObject**>(data[j])[r] = object;
         filled[j] = r + 1;
@@ -186,27 +194,33 @@ py::dtype dtype_of(ColumnType type) {
 }  // namespace
 
 py::tuple frame_columns(const StoredSheet& sheet) {
+    if (!PyDateTimeAPI) PyDateTime_IMPORT;
+    if (!PyDateTimeAPI) throw py::error_already_set();
     const sc5view::SheetLayout& layout = sheet.layout;
     const auto rows = static_cast<size_t>(sheet.row_count());
-    const std::vector<ColumnType> types = column_types(sheet);
+    FramePlan plan;
+    {
+        py::gil_scoped_release unlocked;
+        plan = plan_frame(sheet);
+    }
 
     py::list names;
     py::list arrays;
     std::vector<void*> data;
-    for (size_t j = 0; j < types.size(); ++j) {
+    for (size_t j = 0; j < plan.types.size(); ++j) {
         names.append(layout.columns[layout.first + j].name);
         // An array of objects comes zero-filled, every slot null until fill_objects sets it.
-        py::array column(dtype_of(types[j]), std::vector<py::ssize_t>{static_cast<py::ssize_t>(rows)});
+        py::array column(dtype_of(plan.types[j]), std::vector<py::ssize_t>{static_cast<py::ssize_t>(rows)});
         data.push_back(column.mutable_data());
         arrays.append(std::move(column));
     }
-    py::array_t<bool> mask({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(types.size())});
+    py::array_t<bool> mask({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(plan.types.size())});
     bool* mask_data = mask.mutable_data();
     {
         py::gil_scoped_release unlocked;
-        fill_plain(sheet, types, data, mask_data, rows);
+        fill_plain(sheet, plan.types, data, mask_data, rows);
     }
-    fill_objects(sheet, types, data, rows);
+    fill_objects(sheet, plan, data, rows);
     return py::make_tuple(rows, names, arrays, mask);
 }
 

@@ -75,20 +75,22 @@ py::object cell_record(const StoredSheet& sheet, const StoredCell& cell) {
     py::object value = py::none();
     py::object display = py::none();
     py::object raw = py::none();
-    if (cell.kind == CellKind::Text) {
+    if (cell.kind() == CellKind::Text) {
         value = py::str(std::string(sheet.text_of(cell)));
     } else {
-        raw = py::bytes(reinterpret_cast<const char*>(cell.data.value), sizeof cell.data.value);
+        uint8_t bytes[8];
+        cell.value_bytes(bytes);
+        raw = py::bytes(reinterpret_cast<const char*>(bytes), sizeof bytes);
     }
-    if (cell.kind == CellKind::Number) {
+    if (cell.kind() == CellKind::Number) {
         value = py::float_(cell.value);
-        const sc5view::NumberFormat format = sc5view::read_number_format(cell.data);
-        display = make_record(types.display, py::make_tuple(cell.data.display_type, cell.data.display_flags,
-                                                            cell.data.display_detail,
+        const sc5view::NumberFormat format = sc5view::read_number_format(cell.data());
+        display = make_record(types.display, py::make_tuple(cell.display_type, cell.display_flags,
+                                                            cell.display_detail,
                                                             sc5view::style_name(format.style)));
     }
     const std::string ref = sheet.layout.columns[cell.column].name + std::to_string(cell.row + 1);
-    return make_record(types.cell, py::make_tuple(cell.row, cell.column, kind_name(cell.kind), value,
+    return make_record(types.cell, py::make_tuple(cell.row, cell.column, kind_name(cell.kind()), value,
                                                   shown_text(sheet, cell), display, cell.alignment, ref, raw));
 }
 

@@ -42,17 +42,19 @@ private:
         StoredCell stored;
         stored.row = row;
         stored.column = column;
-        stored.kind = cell.kind;
-        stored.alignment = cell.alignment;
+        stored.kind_code = static_cast<uint8_t>(cell.kind);
+        stored.alignment = static_cast<uint8_t>(cell.alignment);
         if (cell.kind == CellKind::Text) {
             const std::string utf8 = codec_.to_utf8(cell.text);
             if (sheet_->texts.size() + utf8.size() > std::numeric_limits<uint32_t>::max())
                 throw std::runtime_error("the texts of one sheet exceed 4 GiB");
-            stored.text_offset = static_cast<uint32_t>(sheet_->texts.size());
-            stored.text_length = static_cast<uint32_t>(utf8.size());
+            stored.text.offset = static_cast<uint32_t>(sheet_->texts.size());
+            stored.text.length = static_cast<uint32_t>(utf8.size());
             sheet_->texts += utf8;
         } else {
-            stored.data = cell.data;
+            stored.display_type = cell.data.display_type;
+            stored.display_detail = cell.data.display_detail;
+            stored.display_flags = cell.data.display_flags;
             stored.value = cell.value();
         }
         sheet_->cells.push_back(stored);

@@ -7,10 +7,10 @@
 namespace sc5py {
 
 std::string shown_text(const StoredSheet& sheet, const StoredCell& cell) {
-    switch (cell.kind) {
+    switch (cell.kind()) {
     case sc5view::CellKind::Text: return std::string(sheet.text_of(cell));
     case sc5view::CellKind::Number:
-        return sc5view::number_text(cell.value, sc5view::read_number_format(cell.data), sheet.layout.date_base);
+        return sc5view::number_text(cell.value, sc5view::read_number_format(cell.data()), sheet.layout.date_base);
     case sc5view::CellKind::Error: return sc5view::kErrorText;
     case sc5view::CellKind::Empty: break;
     }
