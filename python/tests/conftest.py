@@ -1,0 +1,47 @@
+"""Shared fixtures: the project's build (sc5view and the workbook generator) and the workbooks the
+tests read. The build folder is SC5_BUILD_DIR, by default build/ of the repository."""
+import json
+import os
+import subprocess
+from pathlib import Path
+
+import pytest
+
+REPO = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("SC5_BUILD_DIR", REPO / "build"))
+EXAMPLES = sorted((REPO / "examples").glob("*.cal"))
+RANDOM_BOOKS = 6
+
+
+def build_tool(name: str) -> Path:
+    path = BUILD / "tools" / name
+    if not path.exists():
+        pytest.fail(f"{path} is missing: build the project first (bash scripts/build.sh) or set SC5_BUILD_DIR")
+    return path
+
+
+@pytest.fixture(scope="session")
+def sc5view() -> Path:
+    return build_tool("sc5view")
+
+
+@pytest.fixture(scope="session")
+def generated(tmp_path_factory) -> Path:
+    """A folder of generated workbooks: random.../book<N>.cal, typed.cal and dense<N>.cal."""
+    folder = tmp_path_factory.mktemp("workbooks")
+    make = build_tool("sc5_make_workbooks")
+    subprocess.run([make, "random", str(RANDOM_BOOKS), folder], check=True)
+    subprocess.run([make, "typed", folder / "typed.cal"], check=True)
+    for seed in range(1, 9):
+        subprocess.run([make, "dense", "40000", folder / f"dense{seed}.cal", "20", str(seed)], check=True)
+    return folder
+
+
+def run_sc5view(sc5view: Path, *args) -> subprocess.CompletedProcess:
+    return subprocess.run([str(sc5view), *map(str, args)], capture_output=True, text=True)
+
+
+def sc5view_json(sc5view: Path, path: Path) -> dict:
+    done = run_sc5view(sc5view, "--format", "json", path)
+    assert done.returncode == 0, done.stderr
+    return json.loads(done.stdout)
