@@ -6,8 +6,8 @@
 #include "text_codec.h"
 #include "workbook_reader.h"
 
-#include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace sc5py {
 
@@ -66,8 +66,8 @@ private:
 };
 
 void check_reads(const sc5::PosixFile* file) {
-    if (file && !file->failure().empty())
-        throw Failure(FailureKind::Input, "read error: " + file->failure());
+    if (file && file->failure())
+        throw Failure(FailureKind::Input, "read error: " + file->failure().message(), file->failure().value());
 }
 
 StoredBook read_book(const std::shared_ptr<sc5::FilterLibrary>& filter, sc5::HostFile& file,
@@ -97,10 +97,12 @@ StoredBook read_book(const std::shared_ptr<sc5::FilterLibrary>& filter, sc5::Hos
 }  // namespace
 
 StoredBook read_book_file(const std::shared_ptr<sc5::FilterLibrary>& filter, const std::string& path) {
-    int error_number = 0;
-    std::unique_ptr<sc5::PosixFile> file = sc5::PosixFile::open_path(path, nullptr, &error_number);
-    if (!file)
-        throw Failure(FailureKind::Input, std::string("cannot open: ") + std::strerror(error_number), error_number);
+    std::unique_ptr<sc5::PosixFile> file;
+    try {
+        file = sc5::PosixFile::open_path(path);
+    } catch (const std::system_error& e) {
+        throw Failure(FailureKind::Input, "cannot open: " + e.code().message(), e.code().value());
+    }
     return read_book(filter, *file, file.get());
 }
 
