@@ -10,7 +10,8 @@ and for every cell of every sheet:
   - the text LibreOffice shows must be the text sc5view shows (errors: #N/A where sc5view shows ERROR),
   - the value must be sc5view's CSV value: numbers to the last digit the file keeps, dates and times
     as the same date and second,
-  - LibreOffice must hold no cell that sc5view does not.
+  - LibreOffice must hold no cell that sc5view does not,
+and the two files must give the same column widths and horizontal alignments.
 The one documented difference is the 1900 numbering: its day 60 is 29 February 1900, which the
 calendar lacks. In xlsx LibreOffice counts the days before 1 March 1900 one day earlier than the
 numbering does (so those dates show the day before, their day numbers still agree); in ods day 60
@@ -62,7 +63,9 @@ class Book:
         csv_dir = os.path.join(scratch, stem + "-csv")
         run([sc5view, "--format", "csv", "-o", csv_dir, path])
         self.sheets = []
+        self.column_counts = []
         for sheet in described["sheets"]:
+            self.column_counts.append(len(sheet["columns"]))
             first = column_index(sheet["range"]["first"]) if sheet["cells"] else 0
             with open(os.path.join(csv_dir, "%s.sheet%d.csv" % (stem, sheet["sheet"])), newline="",
                       encoding="utf-8") as f:
@@ -75,17 +78,25 @@ class Book:
             self.sheets.append(cells)
 
 
-def libreoffice_cells(lo, path):
-    """Every non-empty cell of every sheet: (row, col) -> (kind, shown text, value)."""
+class Sheet:
+    def __init__(self):
+        self.cells = {}   # (row, col) -> (kind, shown text, value) of every non-empty cell
+        self.aligns = {}  # (row, col) -> horizontal alignment
+        self.widths = []  # column widths in 1/100 mm, from column A
+
+
+def libreoffice_sheets(lo, path, column_counts):
     doc = lo.load(path)
     try:
         sheets = []
         for i in range(doc.Sheets.Count):
+            out = Sheet()
             sheet = doc.Sheets.getByIndex(i)
             cursor = sheet.createCursor()
             cursor.gotoEndOfUsedArea(False)
             end = cursor.RangeAddress
-            cells = {}
+            if i < len(column_counts):
+                out.widths = [sheet.Columns.getByIndex(c).Width for c in range(column_counts[i])]
             for r in range(end.EndRow + 1):
                 for c in range(end.EndColumn + 1):
                     cell = sheet.getCellByPosition(c, r)
@@ -98,8 +109,9 @@ def libreoffice_cells(lo, path):
                         kind = "text"
                     else:
                         kind = "number"
-                    cells[(r, c)] = (kind, cell.String, cell.Value)
-            sheets.append(cells)
+                    out.cells[(r, c)] = (kind, cell.String, cell.Value)
+                    out.aligns[(r, c)] = cell.HoriJustify.value
+            sheets.append(out)
         return sheets
     finally:
         doc.close(True)
@@ -161,7 +173,8 @@ def compare(fmt, book, lo_sheets, report):
     compared = differ = documented = 0
     if len(lo_sheets) != len(book.sheets):
         report.append("%s %s: %d sheets in LibreOffice, %d in sc5view" % (book.name, fmt, len(lo_sheets), len(book.sheets)))
-    for index, (ours, theirs) in enumerate(zip(book.sheets, lo_sheets), start=1):
+    for index, (ours, lo_sheet) in enumerate(zip(book.sheets, lo_sheets), start=1):
+        theirs = lo_sheet.cells
         for (r, c), cell in sorted(ours.items()):
             where = "%s %s Sheet%d!%s" % (book.name, fmt, index, cell["ref"])
             lo = theirs.get((r, c))
@@ -197,6 +210,30 @@ def compare(fmt, book, lo_sheets, report):
     return compared, differ, documented
 
 
+def compare_layout(book, xlsx, ods, report):
+    """Column widths (to 0.05 mm) and alignments of the ods against those of the xlsx. Returns the
+    counts of widths and alignments compared and of differences."""
+    differ = widths = aligns = 0
+    for index, (x, o) in enumerate(zip(xlsx, ods), start=1):
+        widths += len(x.widths)
+        if len(x.widths) != len(o.widths):
+            differ += 1
+            report.append("DIFFERS: %s Sheet%d: widths of %d columns in the ods, %d in the xlsx"
+                          % (book.name, index, len(o.widths), len(x.widths)))
+        for c, (wx, wo) in enumerate(zip(x.widths, o.widths)):
+            if abs(wx - wo) > 5:
+                differ += 1
+                report.append("DIFFERS: %s Sheet%d column %d: %d (1/100 mm) wide in the ods, %d in the xlsx"
+                              % (book.name, index, c + 1, wo, wx))
+        for at, align in sorted(x.aligns.items()):
+            aligns += 1
+            if o.aligns.get(at) != align:
+                differ += 1
+                report.append("DIFFERS: %s Sheet%d row %d column %d: aligned %s in the ods, %s in the xlsx"
+                              % (book.name, index, at[0] + 1, at[1] + 1, o.aligns.get(at), align))
+    return widths, aligns, differ
+
+
 def main():
     sc5view, make_probe, examples, scratch = sys.argv[1:5]
     shutil.rmtree(scratch, ignore_errors=True)
@@ -207,17 +244,22 @@ def main():
     books = [Book(sc5view, w, scratch) for w in workbooks]
     report = []
     totals = {}
+    layout = [0, 0, 0]
     with LibreOffice() as lo:
         for book in books:
+            opened = {}
             for fmt in ("xlsx", "ods"):
-                counts = compare(fmt, book, libreoffice_cells(lo, book.outputs[fmt]), report)
+                opened[fmt] = libreoffice_sheets(lo, book.outputs[fmt], book.column_counts)
+                counts = compare(fmt, book, opened[fmt], report)
                 totals[fmt] = [a + b for a, b in zip(totals.get(fmt, [0, 0, 0]), counts)]
+            layout = [a + b for a, b in zip(layout, compare_layout(book, opened["xlsx"], opened["ods"], report))]
     for line in report:
         print(line)
     for fmt, (compared, differ, documented) in totals.items():
         print("%s: %d cells compared, %d differ, %d documented 1900 differences" % (fmt, compared, differ, documented))
-    failed = sum(t[1] for t in totals.values())
-    print("LibreOffice agrees with sc5view" if not failed else "LibreOffice disagrees with sc5view on %d cells" % failed)
+    print("ods against xlsx: %d column widths and %d alignments compared, %d differ" % tuple(layout))
+    failed = sum(t[1] for t in totals.values()) + layout[2]
+    print("LibreOffice agrees with sc5view" if not failed else "LibreOffice disagrees with sc5view in %d places" % failed)
     return 1 if failed else 0
 
 
