@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
 namespace sc5view {
@@ -220,8 +221,7 @@ private:
         switch (cell.kind) {
         case CellKind::Text:
             x.attr("table:style-name", styles_.cell(nullptr, cell.alignment));
-            x.attr("office:value-type", "string").attr("calcext:value-type", "string");
-            paragraph(x, codec_.to_utf8(cell.text));
+            text_content(x, codec_.to_utf8(cell.text));
             break;
         case CellKind::Number:
             if (std::isfinite(cell.value())) {
@@ -288,18 +288,41 @@ private:
         return "PT" + clock.substr(0, 2) + "H" + clock.substr(3, 2) + "M" + clock.substr(6) + "S";
     }
 
-    // A text as one paragraph: runs of spaces as text:s (a paragraph folds plain ones), tabs and line
-    // breaks as their elements, other control characters as the pictures the code page shows for them.
-    static void paragraph(XmlOut& x, const std::string& text) {
+    // A text as its paragraphs, one a line: runs of spaces as text:s (a paragraph folds plain ones),
+    // tabs as text:tab, control characters as the pictures the code page shows for them. A text with
+    // a tab or a line feed also carries the whole string as its value, which is what a spreadsheet
+    // program takes for the cell (its paragraphs alone would lose the tabs).
+    static void text_content(XmlOut& x, const std::string& utf8) {
+        std::string text;
+        for (char ch : utf8) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c < 0x20 && c != '\t' && c != '\n')
+                text += kControlPictures[c];
+            else
+                text += ch;
+        }
+        x.attr("office:value-type", "string").attr("calcext:value-type", "string");
+        if (text.find_first_of("\t\n") != std::string::npos) x.attr("office:string-value", text);
+        size_t begin = 0;
+        for (size_t end = text.find('\n'); ; end = text.find('\n', begin)) {
+            paragraph(x, std::string_view(text).substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+            if (end == std::string::npos) break;
+            begin = end + 1;
+        }
+    }
+
+    static void paragraph(XmlOut& x, std::string_view line) {
         x.start("text:p");
         std::string run;
         size_t i = 0;
-        while (i < text.size()) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (c == ' ' && (i == 0 || text[i - 1] == ' ' || i + 1 == text.size() || text[i + 1] == ' ')) {
+        while (i < line.size()) {
+            const char c = line[i];
+            if (c == ' ' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t' || i + 1 == line.size() ||
+                             line[i + 1] == ' ')) {
+                // One space between words stays plain; a run that leads, ends, follows a tab or is
+                // longer than one is counted.
                 size_t n = 0;
-                while (i < text.size() && text[i] == ' ') ++n, ++i;
-                // One space between words stays plain; a leading, trailing or repeated run is counted.
+                while (i < line.size() && line[i] == ' ') ++n, ++i;
                 x.text(run);
                 run.clear();
                 x.start("text:s");
@@ -307,14 +330,12 @@ private:
                 x.end();
                 continue;
             }
-            if (c == '\t' || c == '\n') {
+            if (c == '\t') {
                 x.text(run);
                 run.clear();
-                x.start(c == '\t' ? "text:tab" : "text:line-break").end();
-            } else if (c < 0x20) {
-                run += kControlPictures[c];
+                x.start("text:tab").end();
             } else {
-                run += static_cast<char>(c);
+                run += c;
             }
             ++i;
         }

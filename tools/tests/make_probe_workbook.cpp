@@ -4,7 +4,8 @@
 //   sheet 1  rounding ties (0.045, 1.005, 2.675, 1.0005, ...) in every decimal display type
 //   sheet 2  dates with times, times alone, the days around 29 February 1900, the last day of 9999
 //   sheet 3  large and small numbers, negative zero, the extremes of a double
-//   sheet 4  error values and texts that XML and spreadsheets treat specially
+//   sheet 4  error values and texts that XML and spreadsheets treat specially (runs of spaces,
+//            markup characters, control characters, tabs and line feeds)
 //
 //   sc5_make_probe_workbook FILE
 #include "worksheet_builder.h"
@@ -137,7 +138,8 @@ SheetSpec errors_and_texts_sheet() {
                             at(3, label("after  "))}},
         RowSpec{4, {}, {}, {at(0, label("markup")), at(1, label("<a & b>")), at(2, label("\"quoted\" 'too'")),
                             at(3, label("=1+1"))}},
-        RowSpec{5, {}, {}, {at(0, label("code page 437")), at(1, label("\x9C" "5 \xE1" "eta \xB0\xB1\xB2"))}},
+        RowSpec{5, {}, {}, {at(0, label("code page 437")), at(1, label("\x9C" "5 \xE1" "eta \xB0\xB1\xB2")),
+                            at(2, label("\x01\x03 ctrl\x1B \x7F")), at(3, label("tab\there\nnext \tline"))}},
     };
     return s;
 }

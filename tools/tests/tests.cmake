@@ -8,6 +8,8 @@
 #                      standard input and output, sheet lists, --info, column pages, the csv guard
 #   sc5view.batch      many inputs in parallel give the same files as one at a time
 #   sc5view.xlsx       the xlsx output read back with openpyxl
+#   sc5view.ods        the ods output read back with Python's zip and XML readers
+#   sc5view.libreoffice  the xlsx and ods outputs opened in LibreOffice Calc against sc5view's own
 set(examples ${PROJECT_SOURCE_DIR}/examples)
 set(golden ${PROJECT_SOURCE_DIR}/tests/golden)
 set(compare ${CMAKE_CURRENT_SOURCE_DIR}/tests/compare_output.cmake)
@@ -69,12 +71,20 @@ if(XLSXWRITER_FOUND)
   endif()
 endif()
 
+# sc5view.ods: the ods output of the examples and the probe workbook read back with Python's zip and
+# XML readers.
+add_executable(sc5_make_probe_workbook ${CMAKE_CURRENT_SOURCE_DIR}/tests/make_probe_workbook.cpp)
+target_link_libraries(sc5_make_probe_workbook PRIVATE sc5_builder sc5_warnings)
+if(ODS_FOUND)
+  add_test(NAME sc5view.ods
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_ods.py $<TARGET_FILE:sc5view>
+            $<TARGET_FILE:sc5_make_probe_workbook> ${examples} ${scratch}/ods)
+endif()
+
 # sc5view.libreoffice: every example and a probe workbook of rounding ties, dates with times, large and
 # small numbers and errors, written as xlsx and ods and opened in LibreOffice Calc (headless), which
 # must show and hold what sc5view shows and holds. Registered where LibreOffice and its Python bridge
 # are installed (scripts/packages/test.txt lists both).
-add_executable(sc5_make_probe_workbook ${CMAKE_CURRENT_SOURCE_DIR}/tests/make_probe_workbook.cpp)
-target_link_libraries(sc5_make_probe_workbook PRIVATE sc5_builder sc5_warnings)
 find_program(SOFFICE soffice)
 if(SOFFICE AND XLSXWRITER_FOUND AND ODS_FOUND)
   execute_process(COMMAND /usr/bin/python3 -c "import uno" RESULT_VARIABLE no_uno OUTPUT_QUIET ERROR_QUIET)
