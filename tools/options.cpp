@@ -191,7 +191,8 @@ std::string help_text() {
     return R"(Usage: sc5view [options] FILE...
 
 Shows SuperCalc 5 worksheets, or converts them, through the worksheet filter libsc5filter.so.
-FILE - (or any input that cannot seek: a pipe, process substitution) is read into memory first.
+FILE - is standard input; it and any input that cannot seek (a pipe, process substitution) is
+read into memory first.
 
 Options:
   --format FORMAT   text (default): each sheet as a grid with column names, widths and row numbers
@@ -213,9 +214,9 @@ Options:
                     (default: one per core; output to standard output is always one at a time)
   --width N         split the text grid into column pages N characters wide (default: the terminal's
                     width when standard output is one, else unlimited; 0 unlimited)
-  --guard-formulas  csv: put ' before texts that begin with = + - @ (or a tab or carriage return), which
-                    a spreadsheet opening the file would run as formulas; off by default, since it
-                    changes those texts
+  --guard-formulas  csv: put ' before texts that begin with = + - @ (or a tab or a carriage
+                    return), which a spreadsheet opening the file would run as formulas; off by
+                    default, since it changes those texts
   --info            each input's sheets: columns and widths, rows, non-empty cells, date base
                     (--format json for a machine-readable form)
   -h, --help        this text

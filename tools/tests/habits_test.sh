@@ -201,5 +201,15 @@ grep -q $'^,\'=,\'=,\'=,\'=,\r$' out.txt && grep -q "^'-,'-," out.txt || fail "-
 grep -q $'^Total,1166.15,' out.txt || fail "--guard-formulas changed a number or a plain text"
 run 2 --guard-formulas budget.cal
 
+# --- 10. a batch on a terminal ends with its summary ------------------------------------
+if command -v script >/dev/null; then
+  script -qec "'$sc5view' -o summary/ budget.cal notes.txt wide.cal" /dev/null >terminal.txt 2>&1
+  grep -q 'sc5view: 2 converted, 1 failed' terminal.txt || fail "no summary line on a terminal: $(tail -c 200 terminal.txt)"
+  "$sc5view" -o summary/ budget.cal wide.cal 2>err.txt
+  [[ ! -s err.txt ]] || fail "a batch off a terminal wrote to standard error: $(cat err.txt)"
+else
+  echo "skipped: the summary line (no script(1) for a terminal)"
+fi
+
 [[ $failures -eq 0 ]] && echo "all habits pass"
 exit $((failures > 0))
