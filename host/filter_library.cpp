@@ -54,13 +54,29 @@ std::shared_ptr<FilterLibrary> FilterLibrary::load(const std::string& path) {
     std::shared_ptr<FilterLibrary> lib(new FilterLibrary());
     lib->handle_ = handle;
     lib->path_ = path;
-    lib->table_.assign(SC5_SLOT_COUNT, nullptr);
+    lib->lookup_ = [handle](const char* name) { return dlsym(handle, name); };
+    lib->take_entries(as_function<void (*)(SoRoutine*, uint16_t)>(get_rtns));
+    return lib;
+}
 
-    FilterApi& api = lib->api_;
-    api.GetRtns = as_function<void (*)(SoRoutine*, uint16_t)>(get_rtns);
-    api.GetRtns(lib->table_.data(), kHostLevel);
+std::shared_ptr<FilterLibrary> FilterLibrary::linked(void (*get_rtns)(SoRoutine*, uint16_t), SymbolLookup lookup,
+                                                     std::string name) {
+    std::shared_ptr<FilterLibrary> lib(new FilterLibrary());
+    lib->path_ = std::move(name);
+    lib->lookup_ = std::move(lookup);
+    lib->take_entries(get_rtns);
+    return lib;
+}
 
-    const std::vector<SoRoutine>& t = lib->table_;
+// The entry table from VwGetRtns at the host's level, and the other names by lookup.
+void FilterLibrary::take_entries(void (*get_rtns)(SoRoutine*, uint16_t)) {
+    table_.assign(SC5_SLOT_COUNT, nullptr);
+
+    FilterApi& api = api_;
+    api.GetRtns = get_rtns;
+    api.GetRtns(table_.data(), kHostLevel);
+
+    const std::vector<SoRoutine>& t = table_;
     take_slot(api.StreamOpen, t, SC5_SLOT_STREAM_OPEN);
     take_slot(api.StreamSection, t, SC5_SLOT_STREAM_SECTION);
     take_slot(api.StreamRead, t, SC5_SLOT_STREAM_READ);
@@ -80,7 +96,7 @@ std::shared_ptr<FilterLibrary> FilterLibrary::load(const std::string& path) {
     take_slot(api.DoSpecial, t, SC5_SLOT_DO_SPECIAL);
 
     auto by_name = [&](auto& field, const char* name) {
-        field = as_function<std::remove_reference_t<decltype(field)>>(dlsym(handle, name));
+        field = as_function<std::remove_reference_t<decltype(field)>>(lookup_(name));
     };
     by_name(api.GetSectionData, "VwGetSectionData");
     by_name(api.SetSectionData, "VwSetSectionData");
@@ -98,15 +114,14 @@ std::shared_ptr<FilterLibrary> FilterLibrary::load(const std::string& path) {
     by_name(api.CharSeek, "VwCharSeek");
     by_name(api.CharBlockOpen, "VwCharBlockOpen");
     by_name(api.CharBlockClose, "VwCharBlockClose");
-    api.OverlayId = static_cast<const Sc5OverlayId*>(dlsym(handle, "VwSc5OverlayId"));
-    api.Signature = static_cast<const char*>(dlsym(handle, "Sc5Init"));
-    return lib;
+    api.OverlayId = static_cast<const Sc5OverlayId*>(lookup_("VwSc5OverlayId"));
+    api.Signature = static_cast<const char*>(lookup_("Sc5Init"));
 }
 
 FilterLibrary::~FilterLibrary() {
     if (handle_) dlclose(handle_);
 }
 
-void* FilterLibrary::symbol(const char* name) const { return dlsym(handle_, name); }
+void* FilterLibrary::symbol(const char* name) const { return lookup_(name); }
 
 }  // namespace sc5

@@ -83,6 +83,12 @@ class FilterLibrary {
 public:
     // Loads the shared library at `path`; throws LoadError with a one-line reason.
     static std::shared_ptr<FilterLibrary> load(const std::string& path);
+    // The exported names of a filter linked into the program, for builds without dlopen (WebAssembly).
+    using SymbolLookup = std::function<void*(const char* name)>;
+    // A filter linked into the program: its VwGetRtns and a lookup of its other exported names (null
+    // for a name it does not export). `name` stands in for the path.
+    static std::shared_ptr<FilterLibrary> linked(void (*get_rtns)(SoRoutine*, uint16_t), SymbolLookup lookup,
+                                                 std::string name);
     ~FilterLibrary();
     FilterLibrary(const FilterLibrary&) = delete;
     FilterLibrary& operator=(const FilterLibrary&) = delete;
@@ -96,7 +102,9 @@ public:
 
 private:
     FilterLibrary() = default;
+    void take_entries(void (*get_rtns)(SoRoutine*, uint16_t));
     void* handle_ = nullptr;
+    SymbolLookup lookup_;
     std::string path_;
     FilterApi api_{};
     std::vector<SoRoutine> table_;

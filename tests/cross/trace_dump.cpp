@@ -27,6 +27,9 @@
 #include "recorder.h"
 #include "test_file.h"
 #include "worksheet_builder.h"
+#ifdef SC5_TRACE_LINKED_FILTER
+#include "linked_filter.h"
+#endif
 
 #include <cinttypes>
 #include <cstdio>
@@ -333,7 +336,12 @@ int main(int argc, char** argv) {
     if (filter_path.empty()) filter_path = sc5::default_filter_path();
 
     try {
+#ifdef SC5_TRACE_LINKED_FILTER
+        // The WebAssembly build carries the filter inside: there is nothing to load.
+        std::shared_ptr<sc5::FilterLibrary> lib = sc5web::linked_filter();
+#else
         std::shared_ptr<sc5::FilterLibrary> lib = sc5::FilterLibrary::load(filter_path);
+#endif
         if (layout) {
             print_layout(lib->api());
             return 0;

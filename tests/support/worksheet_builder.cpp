@@ -6,12 +6,26 @@
 #include "seeded_random.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <string_view>
 
 namespace sc5::build {
+
+namespace {
+// A double's bits and back by memcpy: the WebAssembly toolchain's library has no std::bit_cast.
+uint64_t bits_of(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+double double_of(uint64_t bits) {
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+}  // namespace
 
 // ---- records -------------------------------------------------------------------------------------
 
@@ -38,9 +52,9 @@ void put_long(Bytes& out, int32_t v) {
 }
 
 void put_double(Bytes& out, double v) {
-    // bit_cast yields the value's bit pattern as a number, whatever the memory order; the bytes are then
-    // taken from that number least significant first.
-    const auto bits = std::bit_cast<uint64_t>(v);
+    // The value's bit pattern as a number, whatever the memory order; the bytes are then taken from that
+    // number least significant first.
+    const uint64_t bits = bits_of(v);
     for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<uint8_t>((bits >> shift) & 0xFF));
 }
 
@@ -316,14 +330,14 @@ double random_finite(Random& rng) {
     case 1: return static_cast<double>(rng.between(-99999, 99999)) / 100.0;
     case 2: return 0.0;
     case 3: return -0.0;
-    case 4: return std::bit_cast<double>(static_cast<uint64_t>(rng.between(1, 1000)));  // a denormal
+    case 4: return double_of(static_cast<uint64_t>(rng.between(1, 1000)));  // a denormal
     case 5: return std::numeric_limits<double>::max() / rng.between(1, 1000);
     case 6: return 1.0 / static_cast<double>(rng.between(1, 1 << 20));
     default: {
         // Any bit pattern whose exponent is not all ones is a finite double.
         uint64_t bits = rng.next();
         if (((bits >> 52) & 0x7FF) == 0x7FF) bits &= ~(uint64_t{1} << 62);
-        return std::bit_cast<double>(bits);
+        return double_of(bits);
     }
     }
 }
