@@ -134,7 +134,7 @@ sc5view::AssemblySettings page_settings() {
 }
 
 // One workbook being shown. The order of calls is the workbook reader's, cut into steps: per sheet one
-// description, then reads until the sheet's end break, each read told the walk's position first.
+// description, then reads until the sheet's end break.
 class Session {
 public:
     explicit Session(std::vector<uint8_t> bytes)
@@ -159,8 +159,6 @@ public:
                 instance_.section();
                 need_section_ = false;
             }
-            const Sc5Save save = instance_.save();
-            assembler_.resume_at(save.row, save.col);
             const uint64_t before = assembler_.cells();
             instance_.read();
             if (assembler_.end_break() == SC5_BREAK_LAST_SHEET) {
@@ -212,6 +210,9 @@ public:
         return inner_.on_call(call);
     }
     bool answer_range(uint32_t* range) override { return inner_.answer_range(range); }
+    void on_query(const sc5::OutputCall& call) override {
+        if (!muted_) inner_.on_query(call);
+    }
 
 private:
     CellAssembler& inner_;
@@ -255,8 +256,6 @@ void return_and_read_on(sc5::Instance& instance, MutableSink& sink, CellAssemble
     instance.seek();
     // The rest of the sheet the save point lies in, then the workbook reader's order for the others.
     for (;;) {
-        const Sc5Save at = instance.save();
-        assembler.resume_at(at.row, at.col);
         const uint64_t before = assembler.cells();
         instance.read();
         if (assembler.end_break() == SC5_BREAK_LAST_SHEET) return;
@@ -296,8 +295,6 @@ bool write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings se
             while (!returned) {
                 instance.section();
                 for (;;) {
-                    const Sc5Save at = instance.save();
-                    assembler.resume_at(at.row, at.col);
                     instance.read();
                     if (assembler.end_break() != 0) break;
                     if (assembler.cells() >= middle) {
