@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # cross-mips.sh - builds the filter, the host core and the unit tests for 32-bit big-endian MIPS (o32),
 # runs the tests under qemu-user, and checks that the filter's output trace on mips equals the native
-# one, call for call.
+# one, call for call; the same for the WebAssembly build (wasm32, run under node), so the filter gives
+# identical output on three platforms: 64-bit little-endian, 32-bit big-endian and 32-bit little-endian
+# with type-checked calls.
 #
 #   bash scripts/cross-mips.sh
 #
 # It installs nothing. It needs the Debian packages g++-mips-linux-gnu (cross compilers and the target
 # root /usr/mips-linux-gnu), qemu-user (qemu-mips), googletest (sources in /usr/src/googletest), cmake,
-# ninja-build and a native C++ compiler, and stops with a list of what is missing.
+# ninja-build, a native C++ compiler and emscripten (with node), and stops with a list of what is missing.
 #
 # Build folders, all under the work tree:
 #   build-mips-gtest    GoogleTest built with the cross compiler, installed into build-mips-gtest/prefix
 #   build-mips          the project for mips (sc5view and the examples are left out: libxlsxwriter has
 #                       no mips build here), with ctest running every test through qemu-mips
 #   build-mips-native   trace_dump for this machine
-#   build-mips/cross-check   the workbooks, both traces and their diff
+#   build-web           trace_dump for wasm32 (the WebAssembly build of web/, shared with scripts/web.sh)
+#   build-mips/cross-check   the workbooks, the three traces and their diffs
 #
 # Environment: SC5_JOBS (parallel jobs, default: the number of processors).
 # Exit status: 0 when everything passed; 1 when a build, a test, the layout check, the generator check
@@ -28,6 +31,7 @@ GTEST_BUILD=$ROOT/build-mips-gtest
 GTEST_PREFIX=$GTEST_BUILD/prefix
 MIPS_BUILD=$ROOT/build-mips
 NATIVE_BUILD=$ROOT/build-mips-native
+WASM_BUILD=$ROOT/build-web
 CHECK=$MIPS_BUILD/cross-check
 TOOLCHAIN=$ROOT/cmake/mips-linux-gnu.cmake
 JOBS=${SC5_JOBS:-$(nproc)}
@@ -63,11 +67,14 @@ need_command ctest cmake
 need_command ninja ninja-build
 need_command c++ g++
 need_command diff diffutils
+need_command emcmake emscripten
+need_command node nodejs
+need_file /usr/share/nodejs/acorn/package.json node-acorn
 need_command cmp diffutils
 if ((${#missing[@]})); then
   printf 'cross-mips.sh: missing prerequisites (this script installs nothing):\n' >&2
   printf '  %s\n' "${missing[@]}" >&2
-  printf 'install them with: apt-get install g++-mips-linux-gnu qemu-user googletest cmake ninja-build g++\n' >&2
+  printf 'install them with: apt-get install g++-mips-linux-gnu qemu-user googletest cmake ninja-build g++ emscripten\n' >&2
   exit 2
 fi
 
@@ -175,6 +182,28 @@ compare_traces() {
     head -n 80 "$CHECK/trace.diff"
     summary+=("trace comparison: DIFFERENT ($(grep -c '^[-+][^-+]' "$CHECK/trace.diff") changed lines; $CHECK/trace.diff)")
     fail "native and mips traces differ"
+  fi
+  echo "${summary[-1]}"
+
+  step "trace_dump for wasm32 ($WASM_BUILD), run under node"
+  # emcc runs its tools with node, which must find Debian's node modules.
+  NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} emcmake cmake -S "$ROOT/web" -B "$WASM_BUILD" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+    NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} cmake --build "$WASM_BUILD" -j "$JOBS" --target trace_dump ||
+    { fail "wasm32 trace_dump build"; return; }
+  local wasm_status=0 wasm_trace
+  wasm_trace=$(cat "$WASM_BUILD/trace_dump.path")
+  node "$wasm_trace" "${inputs[@]}" >"$CHECK/trace-wasm32.txt" || wasm_status=$?
+  ((wasm_status == 0)) || fail "trace_dump (wasm32) exit status $wasm_status"
+  if diff -u --label native --label wasm32 "$CHECK/trace-native.txt" "$CHECK/trace-wasm32.txt" >"$CHECK/trace-wasm32.diff"; then
+    summary+=("trace comparison: wasm32 identical to native, $lines lines")
+    if cmp -s "$CHECK/trace-mips.txt" "$CHECK/trace-wasm32.txt" && cmp -s "$CHECK/trace-native.txt" "$CHECK/trace-mips.txt"; then
+      summary+=("three platforms (x86_64, mips, wasm32): byte-identical traces, $(wc -c <"$CHECK/trace-native.txt") bytes, $lines lines over ${#generated[@]} generated and ${#examples[@]} example workbooks")
+    fi
+  else
+    head -n 80 "$CHECK/trace-wasm32.diff"
+    summary+=("trace comparison: wasm32 DIFFERENT ($(grep -c '^[-+][^-+]' "$CHECK/trace-wasm32.diff") changed lines; $CHECK/trace-wasm32.diff)")
+    fail "native and wasm32 traces differ"
   fi
   echo "${summary[-1]}"
 }

@@ -27,7 +27,16 @@ std::string iconv_utf8(const std::string& bytes) {
     return out;
 }
 
+// A cross build's target root may carry no character-set modules (the mips one has none).
+bool c_library_converts_cp437() {
+    iconv_t cd = iconv_open("UTF-8", "CP437");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(cd);
+    return true;
+}
+
 TEST(TextCodec, EveryByteAsTheCLibraryConvertsIt) {
+    if (!c_library_converts_cp437()) GTEST_SKIP() << "the C library here has no CP437 converter";
     for (int b = 0; b < 256; ++b) {
         const std::string one(1, static_cast<char>(b));
         EXPECT_EQ(cp437_to_utf8(one), iconv_utf8(one)) << "byte 0x" << std::hex << b;
@@ -35,9 +44,11 @@ TEST(TextCodec, EveryByteAsTheCLibraryConvertsIt) {
 }
 
 TEST(TextCodec, MixedTextsKeepEveryCharacterInOrder) {
-    std::string all;
-    for (int b = 255; b >= 0; --b) all += static_cast<char>(b);
-    EXPECT_EQ(cp437_to_utf8(all), iconv_utf8(all));
+    if (c_library_converts_cp437()) {
+        std::string all;
+        for (int b = 255; b >= 0; --b) all += static_cast<char>(b);
+        EXPECT_EQ(cp437_to_utf8(all), iconv_utf8(all));
+    }
     EXPECT_EQ(TextCodec{}.to_utf8("Caf\x82 \xC9\xCD\xBB 50\xF8 \x9B"), "Caf\u00E9 \u2554\u2550\u2557 50\u00B0 \u00A2");
     EXPECT_EQ(cp437_to_utf8(""), "");
 }

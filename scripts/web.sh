@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# web.sh - builds the browser viewer and runs its tests.
+#
+#   bash scripts/web.sh            build, then the node and browser tests
+#   bash scripts/web.sh --build    build only: build-web/sc5view.html (open it from disk or any server)
+#
+# It installs the packages of scripts/packages/{run,test,web}.txt when they are missing, builds the
+# project natively into build/ (sc5view writes the reference outputs) and the WebAssembly build into
+# build-web/ (emcmake), then runs:
+#   check_face.js       the filter module exports exactly the filter's names and the allocator
+#   js_host.js          a JavaScript host over the filter module, with every output routine and with two
+#   module_outputs.js   the viewer module's JSON, CSV and grid rows against sc5view's, stopped every 1, 7,
+#                       4096 cells and after returning to a save point
+#   browser_test.py     the page in headless Chromium (screenshots in build-web/screenshots)
+# over the examples, the trace check's generated workbooks and a generated workbook of 10^5 cells
+# (with SC5_WEB_HUGE=1 also one of 10^6 cells, measured in the browser).
+#
+# Environment: SC5_JOBS (parallel jobs, default 8).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${SC5_JOBS:-8}
+build_only=0
+[[ ${1:-} == --build ]] && build_only=1
+
+bash "$root/scripts/install-packages.sh" run test web
+
+# emcc runs its JavaScript tools with node, which must find Debian's node modules (acorn among them).
+acorn=$(dpkg -L node-acorn | grep -m1 '/acorn/package.json$' || true)
+[[ -n $acorn ]] || { echo "web.sh: Debian's node-acorn is not installed" >&2; exit 2; }
+export NODE_PATH=${acorn%/acorn/package.json}${NODE_PATH:+:$NODE_PATH}
+
+step() { printf '\n==== %s ====\n' "$*"; }
+
+step "native build (sc5view for the reference outputs)"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" -j "$jobs" --target sc5view sc5filter sc5_make_workbooks trace_dump
+
+step "WebAssembly build (build-web)"
+emcmake cmake -S "$root/web" -B "$root/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build-web" -j "$jobs"
+ls -l "$root/build-web/sc5view.html" "$root/build-web/sc5filter.wasm" "$root/build-web/sc5web.wasm"
+((build_only)) && exit 0
+
+step "reference outputs of sc5view"
+ref=$root/build-web/reference
+rm -rf "$ref"
+mkdir -p "$ref/workbooks"
+"$root/build/tests/cross/trace_dump" --write-generated "$ref/workbooks"
+"$root/build/tools/sc5_make_workbooks" dense 100000 "$ref/workbooks/dense-1e5.cal"
+huge=()
+if [[ ${SC5_WEB_HUGE:-0} == 1 ]]; then
+  "$root/build/tools/sc5_make_workbooks" dense 1000000 "$ref/workbooks/dense-1e6.cal"
+  huge=(--huge "$ref/workbooks/dense-1e6.cal")
+fi
+shopt -s nullglob
+examples=("$root"/examples/*.cal)
+generated=("$ref"/workbooks/generated-*.cal)
+shopt -u nullglob
+inputs=("${examples[@]}" "${generated[@]}" "$ref/workbooks/dense-1e5.cal")
+sc5view=$root/build/tools/sc5view
+for f in "${inputs[@]}"; do
+  stem=$(basename "$f" .cal)
+  "$sc5view" --format json "$f" >"$ref/$stem.json"
+  "$sc5view" "$f" >"$ref/$stem.txt"
+done
+"$sc5view" --format csv -o "$ref/" "${inputs[@]}"
+
+failed=()
+run() {  # name, command...
+  local name=$1
+  shift
+  step "$name"
+  "$@" || failed+=("$name")
+}
+run "filter module face" node "$root/web/tests/check_face.js" "$root/build-web/sc5filter.wasm" "$root/filter/exports.map"
+run "JavaScript host over the filter module" node "$root/web/tests/js_host.js" "$root/build-web" "$ref" "${inputs[@]}"
+run "viewer module against sc5view" node "$root/web/tests/module_outputs.js" "$root/build-web" "$ref" "${inputs[@]}"
+run "the page in headless Chromium" /usr/bin/python3 "$root/web/tests/browser_test.py" \
+  --page "$root/build-web/sc5view.html" --reference "$ref" --screenshots "$root/build-web/screenshots" \
+  --big "$ref/workbooks/dense-1e5.cal" "${huge[@]}" "${examples[@]}"
+
+step "summary"
+if ((${#failed[@]})); then
+  printf 'FAILED: %s\n' "${failed[@]}"
+  exit 1
+fi
+echo "web: all checks passed"
