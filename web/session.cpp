@@ -310,8 +310,8 @@ bool write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings se
         } else {
             sheets = sc5view::stream_workbook(instance, assembler, nullptr);
         }
-        if (settings.only_sheet && *settings.only_sheet >= sheets)
-            throw std::runtime_error("no sheet " + std::to_string(*settings.only_sheet + 1) + ": the workbook has " +
+        if (!settings.only_sheets.empty() && settings.only_sheets.back() >= sheets)
+            throw std::runtime_error("no sheet " + std::to_string(settings.only_sheets.back() + 1) + ": the workbook has " +
                                      std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets"));
         writer->finish();
         ok = true;
@@ -394,7 +394,7 @@ int sc5web_json(const uint8_t* data, uint32_t size, const char* name, uint32_t s
 int sc5web_csv(const uint8_t* data, uint32_t size, int sheet) {
     sc5view::AssemblySettings settings;
     settings.stop_every = kStopEvery;
-    settings.only_sheet = sheet - 1;
+    settings.only_sheets = {sheet - 1};
     sc5view::Target target;
     sc5view::OutputFiles files;
     return write_whole(bytes_of(data, size), settings, false, [&](FILE* out) {
