@@ -23,19 +23,28 @@ void drop_trailing_zeros(DecimalDigits& d) {
     if (d.digits.empty()) d.point = 0;
 }
 
-// Reads the digits of a %e or to_chars scientific form: "D.DDDe+XX", "De-XX", without a sign.
+// Reads the digits of a %e or to_chars scientific form: "D.DDDe+XX", "De-XX", without a sign; zero
+// ("0e+00", "0.000e+00") has only zeros, which all go as trailing ones. Every cell's number passes
+// here, so the digits are taken in one pass and the exponent without strtol.
 DecimalDigits parse_scientific(const char* text, bool negative) {
     DecimalDigits d;
     d.negative = negative;
+    char digits[40];
+    size_t n = 0;
     const char* p = text;
     for (; *p && *p != 'e' && *p != 'E'; ++p)
-        if (*p >= '0' && *p <= '9') d.digits += *p;
-    const int exponent = *p ? std::atoi(p + 1) : 0;
-    size_t lead = 0;
-    while (lead < d.digits.size() && d.digits[lead] == '0') ++lead;
-    d.digits.erase(0, lead);
-    d.point = exponent + 1;
-    drop_trailing_zeros(d);
+        if (*p >= '0' && *p <= '9' && n < sizeof digits) digits[n++] = *p;
+    while (n > 0 && digits[n - 1] == '0') --n;
+    d.digits.assign(digits, n);
+    int exponent = 0;
+    if (*p) {
+        ++p;
+        const bool below = *p == '-';
+        if (*p == '-' || *p == '+') ++p;
+        for (; *p >= '0' && *p <= '9'; ++p) exponent = exponent * 10 + (*p - '0');
+        if (below) exponent = -exponent;
+    }
+    d.point = d.digits.empty() ? 0 : exponent + 1;
     return d;
 }
 
@@ -141,7 +150,27 @@ DecimalDigits shortest_digits(double value) {
     return shortest_digits_by_printf(value);
 }
 
-DecimalDigits spreadsheet_digits(double value) { return printf_digits(value, kSpreadsheetDigits); }
+DecimalDigits spreadsheet_digits_by_printf(double value) { return printf_digits(value, kSpreadsheetDigits); }
+
+DecimalDigits spreadsheet_digits(double value) {
+#if defined(__cpp_lib_to_chars)
+    // Every decimal of at most 15 significant digits reads as a normal double that rounds back to it at
+    // 15 digits, so shortest digits that few are the 15-digit rounding, and the shortest digits are the
+    // cheaper to find. Subnormals hold fewer digits than that and take the general way.
+    if (std::isnormal(value)) {
+        DecimalDigits shortest = shortest_digits(value);
+        if (shortest.digits.size() <= static_cast<size_t>(kSpreadsheetDigits)) return shortest;
+    }
+    char buf[40];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific,
+                                         kSpreadsheetDigits - 1);
+    if (ec == std::errc()) {
+        *end = '\0';
+        return parse_scientific(buf, std::signbit(value));
+    }
+#endif
+    return spreadsheet_digits_by_printf(value);
+}
 
 DecimalDigits round_half_away(DecimalDigits d, int kept) {
     if (kept >= static_cast<int>(d.digits.size())) return d;

@@ -26,6 +26,9 @@ DecimalDigits shortest_digits_by_printf(double value);
 // that 2.675 (stored as 2.67499999999999982236431605997495353221893310546875) rounds as 2.675 does.
 // Finite values only.
 DecimalDigits spreadsheet_digits(double value);
+// The same, with snprintf alone (the path of libraries without floating-point std::to_chars); tests
+// hold the two against each other.
+DecimalDigits spreadsheet_digits_by_printf(double value);
 
 // Keeps the first `kept` digits, rounding half away from zero on the digit after them; `kept` 0 or
 // below keeps none (the result is zero or a carry into a new first digit).

@@ -69,6 +69,25 @@ TEST(ShortestDigits, PrintfPathGivesWhatToCharsGives) {
     EXPECT_EQ(differences, 0);
 }
 
+// Every double, also the 16-digit integers that lie halfway between two 15-digit ones (printf rounds
+// those to even), takes the same 15 digits from std::to_chars as from printf.
+TEST(SpreadsheetDigits, ToCharsPathGivesWhatPrintfGives) {
+    std::vector<double> values = hard_doubles();
+    for (double tie = 1000000000000005.0; tie < 1000000000000200.0; tie += 10) values.insert(values.end(), {tie, -tie});
+    for (double v : {0.5, 2.5, 1e15 + 5, 9999999999999995.0, 0.1 + 0.2, 1.0 / 3}) values.push_back(v);
+    int differences = 0;
+    for (double v : values) {
+        const DecimalDigits a = spreadsheet_digits_by_printf(v);
+        const DecimalDigits b = spreadsheet_digits(v);
+        if (a.digits != b.digits || a.point != b.point || a.negative != b.negative) {
+            if (++differences <= 10)
+                ADD_FAILURE() << to_chars_text(v, std::chars_format::scientific) << ": printf path gives 0." << a.digits
+                              << "e" << a.point << ", to_chars 0." << b.digits << "e" << b.point;
+        }
+    }
+    EXPECT_EQ(differences, 0);
+}
+
 // The JSON form stays the one std::to_chars writes in its general format.
 TEST(ShortestDigits, JsonFormIsToCharsGeneral) {
     for (double v : hard_doubles()) ASSERT_EQ(shortest_text(v), to_chars_text(v, std::chars_format::general)) << v;
