@@ -192,10 +192,28 @@
       const b = document.createElement('button');
       b.type = 'button';
       b.textContent = wb.name;
+      b.dataset.name = wb.name;
       b.className = wb === current ? 'current' : '';
       b.onclick = () => select(wb);
+      const close = document.createElement('span');
+      close.className = 'close';
+      close.textContent = '\u00d7';
+      close.title = 'Close ' + wb.name;
+      close.onclick = (e) => { e.stopPropagation(); closeWorkbook(wb); };
+      b.appendChild(close);
       return b;
     }));
+  }
+
+  // Forgets a workbook: its session, its bytes and its rows.
+  function closeWorkbook(wb) {
+    if (wb.session) finish(wb, 'closed');
+    workbooks.splice(workbooks.indexOf(wb), 1);
+    if (current === wb) {
+      current = workbooks[workbooks.length - 1] || null;
+      headOf = null;
+    }
+    select(current);
   }
 
   function renderTabs() {

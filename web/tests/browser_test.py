@@ -7,7 +7,7 @@
 Each example is opened through the file input; every sheet's tab is clicked and its grid compared cell
 by cell with sc5view's text output (DIR/<name>.txt): each cell holds the characters of its column's
 place in sc5view's line. A file that is no worksheet must give a message while the page keeps working;
-the CSV download must be the bytes of sc5view's CSV. --big opens a large workbook and requires the
+the CSV and JSON downloads must be the bytes of sc5view's files; a closed workbook goes away. --big opens a large workbook and requires the
 first rows to be on screen before the reading has finished; --huge measures a larger one the same way.
 Times, the page's memory (the browser's own figures) and the longest gap between two frames while
 reading are printed. Chrome's performance log must show the page's own load and no other request.
@@ -148,13 +148,24 @@ def compare_sheet(driver, name, index, want):
     return compared
 
 
+def choose_workbook(driver, name):
+    driver.find_element(By.CSS_SELECTOR, "#workbooks button[data-name=%s]" % json.dumps(name)).click()
+    time.sleep(0.1)
+
+
 def check_examples(driver, examples, reference, shots):
+    # All at once, as a person picks several files: each becomes a workbook of its own.
+    open_file(driver, "\n".join(str(p) for p in examples))
+    for path in examples:
+        check(wait_done(driver, path.name), path.name + ": did not finish")
+    names = [w["name"] for w in workbooks(driver)]
+    check(names == [p.name for p in examples], "workbooks %s for the files %s" % (names, [p.name for p in examples]))
     for path in examples:
         name = path.name
-        open_file(driver, path)
-        if not check(wait_done(driver, name), name + ": did not finish"):
+        wb = next((w for w in workbooks(driver) if w["name"] == name), None)
+        if not check(wb is not None, name + ": no workbook"):
             continue
-        wb = next(w for w in workbooks(driver) if w["name"] == name)
+        choose_workbook(driver, name)
         check(wb["state"] == "done", "%s: state %s" % (name, wb["state"]))
         want = text_grid(reference / (path.stem + ".txt"))
         check(len(wb["sheets"]) == len(want), "%s: %d tabs, sc5view %d sheets" % (name, len(wb["sheets"]), len(want)))
@@ -184,22 +195,33 @@ def check_not_worksheet(driver, folder, example):
     print("ok   a text file: message %r; the page opened %s after it" % (text, example.name))
 
 
-def check_csv_download(driver, download_dir, reference, example):
-    tabs = [w for w in workbooks(driver) if w["name"] == example.name]
-    if not check(bool(tabs), "no workbook %s to download" % example.name):
-        return
-    buttons = driver.find_elements(By.CSS_SELECTOR, "#workbooks button")
-    next(b for b in buttons if b.text == example.name).click()
-    driver.find_elements(By.CSS_SELECTOR, "#sheets button")[0].click()
-    driver.find_element(By.ID, "download-csv").click()
-    target = pathlib.Path(download_dir) / (example.stem + ".sheet1.csv")
-    end = time.monotonic() + 20
-    while time.monotonic() < end and not target.exists():
+def wait_file(path, timeout=20.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end and not path.exists():
         time.sleep(0.1)
-    if check(target.exists(), "no download %s" % target.name):
-        same = target.read_bytes() == (reference / (example.stem + ".sheet1.csv")).read_bytes()
-        if check(same, "%s differs from sc5view's CSV" % target.name):
-            print("ok   download %s: %d bytes, the same as sc5view's" % (target.name, target.stat().st_size))
+    time.sleep(0.2)  # the browser renames the finished download into place
+    return path.exists()
+
+
+def check_downloads(driver, download_dir, reference, example):
+    """The CSV of the first sheet and the JSON of the workbook, against sc5view's files."""
+    choose_workbook(driver, example.name)
+    driver.find_elements(By.CSS_SELECTOR, "#sheets button")[0].click()
+    for button, name in (("download-csv", example.stem + ".sheet1.csv"), ("download-json", example.stem + ".json")):
+        driver.find_element(By.ID, button).click()
+        target = pathlib.Path(download_dir) / name
+        if check(wait_file(target), "no download %s" % name):
+            if check(target.read_bytes() == (reference / name).read_bytes(), "%s differs from sc5view's" % name):
+                print("ok   download %s: %d bytes, the same as sc5view's" % (name, target.stat().st_size))
+
+
+def check_close(driver, name):
+    before = [w["name"] for w in workbooks(driver)]
+    driver.find_element(By.CSS_SELECTOR, "#workbooks button[data-name=%s] .close" % json.dumps(name)).click()
+    time.sleep(0.1)
+    after = [w["name"] for w in workbooks(driver)]
+    check(name not in after and len(after) == len(before) - 1, "closing %s: %s -> %s" % (name, before, after))
+    print("ok   closed %s: %d workbooks left" % (name, len(after)))
 
 
 # Watches frames while a workbook streams: the longest gap between two frames says whether the tab froze.
@@ -279,13 +301,13 @@ def main():
             driver.save_screenshot(str(args.screenshots / "empty.png"))
             check_examples(driver, examples, args.reference, args.screenshots)
             check_not_worksheet(driver, pathlib.Path(work), examples[0])
-            check_csv_download(driver, work, args.reference, examples[0])
+            check_downloads(driver, work, args.reference, examples[0])
+            check_close(driver, examples[-1].name)
             for path, early in ((args.big, True), (args.huge, False)):
                 if path:
                     measure_large(driver, path.resolve(), early, args.screenshots)
-            showcase = [b for b in driver.find_elements(By.CSS_SELECTOR, "#workbooks button") if b.text == "showcase.cal"]
-            if showcase:
-                showcase[0].click()
+            if any(w["name"] == "showcase.cal" for w in workbooks(driver)):
+                choose_workbook(driver, "showcase.cal")
                 driver.find_elements(By.CSS_SELECTOR, "#sheets button")[1].click()
                 time.sleep(0.2)
                 driver.save_screenshot(str(args.screenshots / "showcase-final.png"))
