@@ -2,7 +2,8 @@
 // constant-memory mode, which writes each row out when the next one begins. Cells keep their row and
 // column; columns get the widths of the description; numbers get a number format derived from their
 // display description; dates and times are written as day numbers of the 1900 numbering that xlsx
-// uses, so they show as dates; errors become the formula =NA(). Alignment codes become horizontal
+// uses, so they show as dates; errors become the formula =NA() with the error #N/A as its stored result
+// (xlsx_error_results.h). Alignment codes become horizontal
 // alignments, the repeating code 3 the fill alignment.
 #include "writers.h"
 
@@ -12,6 +13,7 @@
 #include "exit_status.h"
 #include "number_format.h"
 #include "text_codec.h"
+#include "xlsx_error_results.h"
 
 #include <xlsxwriter.h>
 
@@ -71,7 +73,7 @@ lxw_format_alignments horizontal(uint16_t code) {
 
 class XlsxWriter : public SheetWriter {
 public:
-    explicit XlsxWriter(const std::string& path) {
+    explicit XlsxWriter(const std::string& path) : path_(path) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         book_ = workbook_new_opt(path.c_str(), &options);
@@ -105,6 +107,7 @@ public:
         lxw_workbook* book = std::exchange(book_, nullptr);
         const lxw_error err = workbook_close(book);
         if (err != LXW_NO_ERROR) throw ConvertError(Exit::Output, std::string("xlsx: ") + lxw_strerror(err));
+        if (has_errors_) mark_error_results(path_);
     }
 
 private:
@@ -127,7 +130,10 @@ private:
             check(worksheet_write_string(sheet_, r, c, codec_.to_utf8(cell.text).c_str(),
                                          format_for({}, cell.alignment)));
             return;
-        case CellKind::Error: check(worksheet_write_formula(sheet_, r, c, "=NA()", format_for({}, cell.alignment))); return;
+        case CellKind::Error:
+            check(worksheet_write_formula_str(sheet_, r, c, kErrorFormula, format_for({}, cell.alignment), kErrorResult));
+            has_errors_ = true;
+            return;
         case CellKind::Number: break;
         }
         const NumberFormat f = read_number_format(cell.data);
@@ -158,6 +164,8 @@ private:
         if (err != LXW_NO_ERROR) throw ConvertError(Exit::Output, std::string("xlsx: ") + lxw_strerror(err));
     }
 
+    std::string path_;
+    bool has_errors_ = false;  // some cell holds an error formula, whose result is to be marked
     lxw_workbook* book_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     SheetLayout layout_;

@@ -4,7 +4,8 @@
   check_xlsx.py SC5VIEW EXAMPLES_DIR SCRATCH_DIR
 
 Every non-empty cell of the JSON output must be in the workbook with the same text or value; sheet
-names, column widths, number formats and alignments are checked against what the examples hold.
+names, column widths, number formats and alignments are checked against what the examples hold. An
+error cell holds the formula NA() and, for readers that take stored results, the error value #N/A.
 """
 import json
 import math
@@ -32,7 +33,7 @@ def convert(book):
     subprocess.run([sc5view, "--format", "xlsx", "-o", target, os.path.join(examples, book)], check=True)
     described = subprocess.run([sc5view, "--format", "json", os.path.join(examples, book)], check=True,
                                capture_output=True).stdout
-    return openpyxl.load_workbook(target), json.loads(described)
+    return openpyxl.load_workbook(target), openpyxl.load_workbook(target, data_only=True), json.loads(described)
 
 
 def same_number(got, value):
@@ -43,7 +44,7 @@ def same_number(got, value):
 
 
 def sweep(book):
-    wb, described = convert(book)
+    wb, stored, described = convert(book)
     check(wb.sheetnames == ["Sheet%d" % s["sheet"] for s in described["sheets"]], f"{book}: sheet names {wb.sheetnames}")
     for sheet in described["sheets"]:
         ws = wb["Sheet%d" % sheet["sheet"]]
@@ -59,6 +60,9 @@ def sweep(book):
                 check(same_number(got, cell["value"]), f"{where}: {got!r}, not {cell['value']}")
             else:
                 check(got == "=NA()", f"{where}: error cell holds {got!r}")
+                result = stored["Sheet%d" % sheet["sheet"]][cell["ref"]]
+                check(result.data_type == "e" and result.value == "#N/A",
+                      f"{where}: error cell's stored result is {result.value!r} of type {result.data_type!r}")
     return wb
 
 

@@ -10,6 +10,7 @@
 #   sc5view.xlsx       the xlsx output read back with openpyxl
 #   sc5view.ods        the ods output read back with Python's zip and XML readers
 #   sc5view.libreoffice  the xlsx and ods outputs opened in LibreOffice Calc against sc5view's own
+#   sc5view.unit       unit tests of the writers' parts
 set(examples ${PROJECT_SOURCE_DIR}/examples)
 set(golden ${PROJECT_SOURCE_DIR}/tests/golden)
 set(compare ${CMAKE_CURRENT_SOURCE_DIR}/tests/compare_output.cmake)
@@ -60,7 +61,11 @@ add_test(NAME sc5view.batch
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/batch_test.sh $<TARGET_FILE:sc5view>
           $<TARGET_FILE:sc5_make_workbooks> ${scratch}/batch)
 
-if(XLSXWRITER_FOUND)
+if(XLSXWRITER_FOUND AND LIBZIP_FOUND)
+  find_package(GTest REQUIRED)
+  add_executable(sc5view_tool_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_xlsx_error_results.cpp)
+  target_link_libraries(sc5view_tool_tests PRIVATE sc5view_core GTest::gtest GTest::gtest_main sc5_warnings)
+  add_test(NAME sc5view.unit COMMAND sc5view_tool_tests)
   execute_process(COMMAND /usr/bin/python3 -c "import openpyxl" RESULT_VARIABLE no_openpyxl OUTPUT_QUIET ERROR_QUIET)
   if(no_openpyxl EQUAL 0)
     add_test(NAME sc5view.xlsx
