@@ -1,6 +1,7 @@
 // calendar.cpp - Julian day numbers through std::chrono's proleptic Gregorian calendar.
 #include "calendar.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -14,6 +15,7 @@ constexpr int64_t kUnixEpochJulianDay = 2440588;  // 1 January 1970
 constexpr int64_t kFirstOfMarch1900 = SC5_DATE_BASE;  // Julian day of day 61 in the 1900 numbering
 constexpr int64_t kPhantomDay = 60;               // 29 February 1900 of the 1900 numbering
 constexpr double kDayLimit = 1e8;                 // far beyond the year 9999 either way
+constexpr unsigned kSecondsPerDay = 86400;
 
 // Where a day number lands: a Julian day, or the 29 February the 1900 numbering has and the calendar
 // does not.
@@ -48,22 +50,25 @@ std::optional<CivilDate> date_of(double value, const DateBase& base) {
     return date;
 }
 
-unsigned seconds_of_day(double value) {
-    if (!std::isfinite(value)) return 0;
-    const double fraction = value - std::floor(value);
-    const auto s = static_cast<unsigned>(std::llround(fraction * 86400.0));
-    return s >= 86400 ? 0 : s;
-}
-
 std::optional<DayAndTime> day_and_time(double value) {
     if (!std::isfinite(value) || std::fabs(value) > kDayLimit) return std::nullopt;
     double day = std::floor(value);
-    auto seconds = static_cast<unsigned>(std::llround((value - day) * 86400.0));
-    if (seconds >= 86400) {
+    const double raw = (value - day) * kSecondsPerDay;
+    // The value's 15 significant digits place its last one at 10^(magnitude - 14) days, about
+    // 10^(magnitude - 9) seconds; nothing finer than a nanosecond is kept.
+    const int magnitude = value == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    const double scale = std::pow(10.0, std::clamp(9 - magnitude, 0, 9));
+    auto seconds = static_cast<unsigned>(std::floor(std::round(raw * scale) / scale));
+    if (seconds >= kSecondsPerDay) {
         day += 1;
         seconds = 0;
     }
     return DayAndTime{day, seconds};
+}
+
+unsigned seconds_of_day(double value) {
+    const std::optional<DayAndTime> at = day_and_time(value);
+    return at ? at->seconds : 0;
 }
 
 std::optional<CivilDate> calendar_date(double day, const DateBase& base) {

@@ -28,15 +28,17 @@ struct CivilDate {
 
 // The date of the day that `value` falls on, or nothing when it lies outside the years 1 to 9999.
 std::optional<CivilDate> date_of(double value, const DateBase& base);
-// The time of day of `value`'s fraction, in whole seconds (rounded) from 0 to 86399.
-unsigned seconds_of_day(double value);
-// `value` split into its day and the seconds into that day, rounded to the nearest second; a time that
-// rounds up to midnight counts as the start of the next day. Nothing for values beyond every date.
+// `value` split into its day and the time into that day in whole seconds, as a clock shows it: the
+// seconds are first rounded to what the value's 15 significant digits hold (so 1/3 of a day is 08:00:00,
+// not 07:59:59.99999), then cut to the whole second (23:59:59.9 is still 23:59:59). A time that the
+// rounding takes to midnight is the start of the next day. Nothing for values beyond every date.
 struct DayAndTime {
     double day = 0;
     unsigned seconds = 0;  // 0 to 86399
 };
 std::optional<DayAndTime> day_and_time(double value);
+// The seconds of day_and_time(), 0 for values beyond every date.
+unsigned seconds_of_day(double value);
 // The calendar date of day number `day` (a whole number) when one stands for it: not the 29 February
 // 1900 that the 1900 numbering has and the calendar lacks, nor a day before that numbering's day 1, nor
 // a date outside the years 1 to 9999.

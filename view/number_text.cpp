@@ -18,6 +18,8 @@ constexpr size_t kLongestPlainGeneral = 20;
 // General shows at most this many digits before the point; more would show digits that the 15
 // significant digits do not hold.
 constexpr int kMostGeneralIntegerDigits = 15;
+// 2^53: below it every whole number is a double.
+constexpr double kLargestExactWhole = 9007199254740992.0;
 // JavaScript writes numbers without an exponent from 1e-6 (point -5) to below 1e21 (point 21).
 constexpr int kPlainPointLow = -5;
 constexpr int kPlainPointHigh = 21;
@@ -116,21 +118,29 @@ std::string scientific_text(double value, unsigned decimals) {
     return signed_text(d, scientific_digits(d, static_cast<int>(decimals), 'E', true));
 }
 
-// General without a width: every one of the 15 significant digits, without an exponent when that is
-// short and invents no digit.
-std::string general_full(const DecimalDigits& d) {
+// The digits general shows: the 15 significant digits, but every digit of a whole number below 2^53,
+// which the double holds exactly (1234567890123456 stays as it is; 2^53 and beyond are rounded).
+bool exact_whole(double value) { return std::fabs(value) < kLargestExactWhole && value == std::trunc(value); }
+
+DecimalDigits general_digits(double value) {
+    return exact_whole(value) ? shortest_digits(value) : spreadsheet_digits(value);
+}
+
+// General without a width: all of its digits, without an exponent when that is short and invents no
+// digit.
+std::string general_full(const DecimalDigits& d, bool exact) {
     const std::string plain = plain_digits(d, decimals_of(d));
-    if (d.point <= kMostGeneralIntegerDigits && plain.size() + (d.negative ? 1 : 0) <= kLongestPlainGeneral)
-        return signed_text(d, plain);
+    const bool invents_none = exact || d.point <= kMostGeneralIntegerDigits;
+    if (invents_none && plain.size() + (d.negative ? 1 : 0) <= kLongestPlainGeneral) return signed_text(d, plain);
     return signed_text(d, scientific_digits(d, -1, 'E', true));
 }
 
-// General: the value's 15 significant digits when they fit; otherwise fewer decimals, as long as some
-// digit other than 0 remains; otherwise a scientific form with as many mantissa digits as fit.
+// General: its digits when they fit; otherwise fewer decimals, as long as some digit other than 0
+// remains; otherwise a scientific form with as many mantissa digits as fit.
 std::string general_text(double value, unsigned width) {
-    const DecimalDigits d = spreadsheet_digits(value);
+    const DecimalDigits d = general_digits(value);
     if (d.is_zero()) return "0";
-    const std::string full = general_full(d);
+    const std::string full = general_full(d, exact_whole(value));
     if (width == 0 || full.size() <= width) return full;
 
     const int w = static_cast<int>(width);
@@ -222,7 +232,10 @@ std::string number_text(double value, const NumberFormat& f, const DateBase& bas
     case NumberStyle::Fixed: return fit(decimal_text(value, f), width);
     case NumberStyle::Scientific: return fit(scientific_text(value, f.decimals), width);
     case NumberStyle::Date: {
-        const std::optional<CivilDate> d = date_of(value, base);
+        // The day a clock would show: 23:59:59.9999999 of a day is still that day, but a value that
+        // lies within its 15 significant digits of midnight is the next day.
+        const std::optional<DayAndTime> at = day_and_time(value);
+        const std::optional<CivilDate> d = at ? date_of(at->day, base) : std::nullopt;
         if (!d) return width ? fill(width) : general_text(value, 0);
         return fit(date_text(*d, f.date), width);
     }

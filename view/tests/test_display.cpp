@@ -47,11 +47,14 @@ TEST(Calendar, SerialsOfThe1900NumberingKeepTheFilterBasesDays) {
     EXPECT_EQ(serial_1900(1e7, kFilterBase), std::nullopt);
 }
 
-TEST(Calendar, TimeOfDayRoundsToWholeSeconds) {
+TEST(Calendar, TimeOfDayInWholeSecondsAsAClockShowsIt) {
     EXPECT_EQ(seconds_of_day(0.75), 64800u);
     EXPECT_EQ(seconds_of_day(45292.5), 43200u);
-    EXPECT_EQ(seconds_of_day(1.0 / 86400 * 0.6), 1u);
-    EXPECT_EQ(seconds_of_day(0.9999999), 0u);  // rounds up to the next midnight
+    EXPECT_EQ(seconds_of_day(1.0 / 86400 * 0.6), 0u);  // a clock shows 00:00:00 until the second is full
+    EXPECT_EQ(seconds_of_day(0.9999999), 86399u);      // 23:59:59.99
+    EXPECT_EQ(seconds_of_day(1.0 / 3), 28800u);        // 28799.999999999996 seconds: 08:00:00
+    EXPECT_EQ(seconds_of_day(45292.0 + 1.0 / 3), 28800u);  // 0.5 microseconds short, at this magnitude
+    EXPECT_EQ(seconds_of_day(0.99999999999999989), 0u);    // midnight within 15 digits: the next day
     EXPECT_EQ(seconds_of_day(-0.25), 64800u);  // the fraction counts forward from the day's start
 }
 
@@ -169,7 +172,10 @@ TEST(NumberText, GeneralFitsItsWidth) {
         {-9.96, 3, "-10"},
         {1e20, 0, "1E+20"},
         {123456789012345678.0, 0, "1.23456789012346E+17"},  // no digits beyond the 15 it holds
-        {1e15, 0, "1E+15"},
+        {1e15, 0, "1000000000000000"},               // a whole number below 2^53: every digit
+        {1234567890123456.0, 0, "1234567890123456"},
+        {9007199254740992.0, 0, "9.00719925474099E+15"},  // 2^53: 15 digits
+        {1234567890123456.0, 9, "1.235E+15"},
         {123456789012345.0, 0, "123456789012345"},
         {1.5e-7, 0, "0.00000015"},
         {1.23456789012345e-5, 0, "1.23456789012345E-05"},
@@ -203,7 +209,10 @@ TEST(NumberText, DatesAndTimesByLayout) {
         {34400, dated(DateLayout::Iso), "1994-03-07"},
         {60, dated(DateLayout::DayMonthYear), "29-Feb-00"},
         {0.5, timed(TimeLayout::HoursMinutesSeconds), "12:00:00"},
-        {0.999, timed(TimeLayout::HoursMinutes), "23:58"},  // 23:58:34, seconds dropped
+        {0.999, timed(TimeLayout::HoursMinutes), "23:58"},  // 23:58:33.6, seconds dropped
+        {45292.9999999, dated(DateLayout::DayMonthYear), "01-Jan-24"},        // 23:59:59.99
+        {45292.99999999999, dated(DateLayout::DayMonthYear), "02-Jan-24"},    // midnight within 15 digits
+        {45292.9999999, timed(TimeLayout::HoursMinutesSeconds), "23:59:59"},
         {45292.75, timed(TimeLayout::HoursMinutes), "18:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(number_text(c.value, c.format, kFilterBase), c.text) << c.value;
@@ -225,9 +234,10 @@ TEST(NumberText, CsvHoldsPlainValuesAndWholeDatesAndTimes) {
         {36526, timed(TimeLayout::HoursMinutesSeconds), "2000-01-01"},
         {45292.75, timed(TimeLayout::HoursMinutes), "2024-01-01T18:00:00"},
         {0.75, timed(TimeLayout::HoursMinutes), "18:00:00"},                // a time of day alone
-        {0.5 + 0.4 / 86400, timed(TimeLayout::HoursMinutes), "12:00:00"},   // to the nearest second
-        {45292.9999999, dated(DateLayout::Iso), "2024-01-02"},               // rounds up to midnight
-        {0.9999999, timed(TimeLayout::HoursMinutesSeconds), "1900-01-01"},
+        {0.5 + 0.9 / 86400, timed(TimeLayout::HoursMinutes), "12:00:00"},   // whole seconds, as shown
+        {45292.9999999, dated(DateLayout::Iso), "2024-01-01T23:59:59"},
+        {45292.99999999999, dated(DateLayout::Iso), "2024-01-02"},           // midnight within 15 digits
+        {0.99999999999999989, timed(TimeLayout::HoursMinutesSeconds), "1900-01-01"},
         {60, dated(DateLayout::DayMonthYear), "60"},       // 29 February 1900: no calendar has it
         {60.25, timed(TimeLayout::HoursMinutes), "60.25"},
         {59.5, dated(DateLayout::DayMonthYear), "1900-02-28T12:00:00"},
