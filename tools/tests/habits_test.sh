@@ -189,6 +189,8 @@ run 0 --width 60 --sheet 1 budget.cal
 [[ $(grep -c '^columns .* (page [12] of 2)$' out.txt) -eq 2 ]] || fail "--width 60: not two pages: $(head -3 out.txt)"
 [[ $(grep -c '^   11 ' out.txt) -eq 2 ]] || fail "--width 60: not every page has its row numbers"
 grep -q '   11   \$3,461.40  100.00%' out.txt || fail "--width 60: the second page lost E11:F11"
+run 0 --width 60 -o paged.txt budget.cal  # a file gets the same pages as standard output
+"$sc5view" --width 60 budget.cal | cmp -s - paged.txt || fail "--width 60 -o FILE differs from standard output"
 run 0 --width 0 --sheet 1 budget.cal
 "$sc5view" --sheet 1 budget.cal | cmp -s - out.txt || fail "--width 0 is not the unlimited grid of a pipe"
 run 2 --width 60 --format csv budget.cal
