@@ -133,6 +133,8 @@ gzip -dc showcase.cal.gz | "$sc5view" --format json - | sed 's/"stdin"/"showcase
   fail "process substitution gave other cells"
 "$sc5view" --format json - <showcase.cal | sed 's/"stdin"/"showcase.cal"/' | cmp -s - file.json ||
   fail "- redirected from a file gave other cells"
+cat showcase.cal | "$sc5view" --format json /dev/stdin | sed 's/"file": "stdin"/"file": "showcase.cal"/' | cmp -s - file.json ||
+  fail "/dev/stdin over a pipe gave other cells"
 run 2 - - <showcase.cal
 grep -q 'standard input (-) can be read only once' err.txt || fail "- twice: $(cat err.txt)"
 cat notes.txt | "$sc5view" - >out.txt 2>err.txt
