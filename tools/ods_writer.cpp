@@ -51,13 +51,17 @@ const char* const kNamespaces[][2] = {
 };
 
 // The pictures code page 437 shows for the bytes 1 to 31, which an XML document cannot hold as
-// control characters: a text keeps one character for each byte.
+// control characters: a text keeps one character for each byte (0, which a text does not hold,
+// as the symbol for it).
 const char* const kControlPictures[32] = {
     "\u2400", "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
     "\u25D8", "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C",
     "\u25BA", "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
     "\u2191", "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
 };
+
+// Byte 127, the last control character, as the code page shows it.
+constexpr char kDeletePicture[] = "\u2302";
 
 [[noreturn]] void fail(const std::string& what) { throw ConvertError(Exit::Output, "ods: " + what); }
 
@@ -298,6 +302,8 @@ private:
             const auto c = static_cast<unsigned char>(ch);
             if (c < 0x20 && c != '\t' && c != '\n')
                 text += kControlPictures[c];
+            else if (c == 0x7F)
+                text += kDeletePicture;
             else
                 text += ch;
         }
