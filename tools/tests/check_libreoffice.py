@@ -62,7 +62,7 @@ class Book:
             self.outputs[fmt] = target
         described = json.loads(run([sc5view, "--format", "json", path]))
         csv_dir = os.path.join(scratch, stem + "-csv")
-        run([sc5view, "--format", "csv", "-o", csv_dir, path])
+        run([sc5view, "--format", "csv", "-o", csv_dir + "/", path])
         self.sheets = []
         self.column_counts = []
         for sheet in described["sheets"]:
