@@ -12,10 +12,12 @@ and for every cell of every sheet:
     as the same date and second,
   - LibreOffice must hold no cell that sc5view does not,
 and the two files must give the same column widths and horizontal alignments.
-The one documented difference is the 1900 numbering: its day 60 is 29 February 1900, which the
+The documented difference is the 1900 numbering: its day 60 is 29 February 1900, which the
 calendar lacks. In xlsx LibreOffice counts the days before 1 March 1900 one day earlier than the
 numbering does (so those dates show the day before, their day numbers still agree); in ods day 60
-has no date and is written as its day number. Those cells are counted and listed, not failed.
+has no date and is written as its day number. Those cells are counted and listed, not failed; so
+are the known disagreements of KNOWN below, where sc5view and LibreOffice show the same value
+differently, and only there.
 """
 import csv
 import datetime
@@ -36,6 +38,7 @@ from com.sun.star.table.CellContentType import EMPTY, FORMULA, TEXT  # noqa: E40
 
 LIBREOFFICE_DAY_ZERO = datetime.datetime(1899, 12, 30)
 ISO = re.compile(r"^(\d{4})-(\d\d)-(\d\d)(?:T(\d\d):(\d\d):(\d\d))?$")
+CLOCK = re.compile(r"^(\d\d):(\d\d):(\d\d)$")
 
 
 def run(args):
@@ -120,10 +123,19 @@ def libreoffice_sheets(lo, path, column_counts):
 
 def as_datetime(lo_value):
     # LibreOffice's day numbers count from 30 December 1899; to the second, as the CSV writes them.
-    return LIBREOFFICE_DAY_ZERO + datetime.timedelta(seconds=round(lo_value * 86400))
+    return LIBREOFFICE_DAY_ZERO + datetime.timedelta(seconds=nearest_second(lo_value))
+
+
+def nearest_second(days):
+    # Half a second up, as sc5view rounds.
+    return math.floor(days * 86400 + 0.5)
 
 
 def same_value(csv_field, lo_value):
+    m = CLOCK.match(csv_field)
+    if m:
+        h, mi, se = (int(p) for p in m.groups())
+        return 0 <= lo_value < 1 and nearest_second(lo_value) % 86400 == h * 3600 + mi * 60 + se
     m = ISO.match(csv_field)
     if m:
         parts = [int(p) for p in m.groups() if p is not None]
@@ -160,18 +172,50 @@ def check_before_march_1900(fmt, cell, lo):
         if lo[2] != value:
             return "day number %r, sc5view %r" % (lo[2], value), None
         return None, "shows %r, sc5view %r" % (lo[1], shown)
-    # The date is stored: it must show as sc5view shows it; a time of day alone keeps its number,
-    # a date LibreOffice numbers one higher.
-    if lo[1] != shown:
-        return "shows %r, sc5view %r" % (lo[1], shown), None
+    # The date is stored: a time of day alone keeps its number, a date LibreOffice numbers one
+    # higher; it must show as sc5view shows it.
     expected = value if style == "time" and 0 <= value < 1 else value + 1
     if not math.isclose(lo[2], expected, rel_tol=0, abs_tol=1e-9):
         return "day number %r, expected %r" % (lo[2], expected), None
+    if lo[1] != shown:
+        return "shows %r, sc5view %r" % (lo[1], shown), None
     return None, ("day number %r, sc5view %r" % (lo[2], value)) if expected != value else None
 
 
+def same_number_in_other_notation(cell, lo):
+    """General: LibreOffice writes exponents with three digits (1E+020) and integers of 16 digits
+    without one (1000000000000000), where sc5view writes 1E+20 and 1E+15: the same number."""
+    if cell["display"]["style"] != "general":
+        return False
+    try:
+        return float(lo[1]) == float(cell["shown"])
+    except ValueError:
+        return False
+
+
+def seconds_truncated(cell, lo):
+    """LibreOffice truncates the seconds of a time of day; sc5view rounds them to the nearest. Known
+    when the value lies half a second or more past a whole second and LibreOffice shows the second
+    before sc5view's."""
+    if cell["display"]["style"] != "time" or not re.match(r"^\d\d:\d\d(:\d\d)?$", lo[1] or ""):
+        return False
+    past = (cell["value"] * 86400) % 1
+    def seconds(t):
+        parts = [int(p) for p in t.split(":")] + [0]
+        return parts[0] * 3600 + parts[1] * 60 + parts[2]
+    return past >= 0.5 - 1e-6 and (seconds(cell["shown"]) - seconds(lo[1])) % 86400 == 1
+
+
+# Disagreements that sc5view and LibreOffice keep on purpose or that are not settled yet, each
+# counted and listed apart from the differences (see the README's note on LibreOffice).
+KNOWN = [
+    ("general notation", same_number_in_other_notation),
+    ("seconds truncated", seconds_truncated),
+]
+
+
 def compare(fmt, book, lo_sheets, report):
-    compared = differ = documented = 0
+    compared = differ = documented = known = 0
     if len(lo_sheets) != len(book.sheets):
         report.append("%s %s: %d sheets in LibreOffice, %d in sc5view" % (book.name, fmt, len(lo_sheets), len(book.sheets)))
     for index, (ours, lo_sheet) in enumerate(zip(book.sheets, lo_sheets), start=1):
@@ -192,14 +236,21 @@ def compare(fmt, book, lo_sheets, report):
             elif not lo or lo[0] != "number":
                 problem = "holds %r, sc5view the number %r" % (lo, cell["value"])
             elif before_march_1900(cell):
-                problem, known = check_before_march_1900(fmt, cell, lo)
-                if known:
+                problem, note = check_before_march_1900(fmt, cell, lo)
+                if note:
                     documented += 1
-                    report.append("documented: %s %s (before 1 March 1900)" % (where, known))
-            elif lo[1] != cell["shown"]:
-                problem = "shows %r, sc5view %r" % (lo[1], cell["shown"])
+                    report.append("documented: %s %s (before 1 March 1900)" % (where, note))
             elif cell["csv"] is None or not same_value(cell["csv"], lo[2]):
                 problem = "value %r, sc5view's CSV %r" % (lo[2], cell["csv"])
+            elif lo[1] != cell["shown"]:
+                problem = "shows %r, sc5view %r" % (lo[1], cell["shown"])
+            # The value agrees (it is checked first); what is shown may part in a known way.
+            kind = (problem and cell["kind"] == "number" and lo and lo[0] == "number" and problem.startswith("shows")
+                    and next((n for n, t in KNOWN if t(cell, lo)), None))
+            if kind:
+                known += 1
+                report.append("known (%s): %s %s" % (kind, where, problem))
+                problem = None
             if problem:
                 differ += 1
                 report.append("DIFFERS: %s %s" % (where, problem))
@@ -208,7 +259,7 @@ def compare(fmt, book, lo_sheets, report):
                 differ += 1
                 report.append("DIFFERS: %s %s Sheet%d row %d column %d: LibreOffice holds %r, sc5view nothing"
                               % (book.name, fmt, index, r + 1, c + 1, lo))
-    return compared, differ, documented
+    return compared, differ, documented, known
 
 
 def compare_layout(book, xlsx, ods, report):
@@ -252,12 +303,13 @@ def main():
             for fmt in ("xlsx", "ods"):
                 opened[fmt] = libreoffice_sheets(lo, book.outputs[fmt], book.column_counts)
                 counts = compare(fmt, book, opened[fmt], report)
-                totals[fmt] = [a + b for a, b in zip(totals.get(fmt, [0, 0, 0]), counts)]
+                totals[fmt] = [a + b for a, b in zip(totals.get(fmt, [0, 0, 0, 0]), counts)]
             layout = [a + b for a, b in zip(layout, compare_layout(book, opened["xlsx"], opened["ods"], report))]
     for line in report:
         print(line)
-    for fmt, (compared, differ, documented) in totals.items():
-        print("%s: %d cells compared, %d differ, %d documented 1900 differences" % (fmt, compared, differ, documented))
+    for fmt, (compared, differ, documented, known) in totals.items():
+        print("%s: %d cells compared, %d differ, %d documented 1900 differences, %d known disagreements"
+              % (fmt, compared, differ, documented, known))
     print("ods against xlsx: %d column widths and %d alignments compared, %d differ" % tuple(layout))
     failed = sum(t[1] for t in totals.values()) + layout[2]
     print("LibreOffice agrees with sc5view" if not failed else "LibreOffice disagrees with sc5view in %d places" % failed)
