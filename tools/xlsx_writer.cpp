@@ -137,7 +137,9 @@ private:
         case CellKind::Number: break;
         }
         const NumberFormat f = read_number_format(cell.data);
-        double value = cell.value();
+        // Negative zero as 0, as the CSV output writes it: a spreadsheet program would show its sign
+        // in a scientific format (-0.00E+00) where sc5view shows none.
+        double value = cell.value() == 0 ? 0.0 : cell.value();
         std::string number_format = xlsx_number_format(f);
         if (f.style == NumberStyle::Date || f.style == NumberStyle::Time) {
             const std::optional<double> serial = serial_1900(value, layout_.date_base);

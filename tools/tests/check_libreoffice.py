@@ -16,8 +16,8 @@ The documented difference is the 1900 numbering: its day 60 is 29 February 1900,
 calendar lacks. In xlsx LibreOffice counts the days before 1 March 1900 one day earlier than the
 numbering does (so those dates show the day before, their day numbers still agree); in ods day 60
 has no date and is written as its day number. Those cells are counted and listed, not failed; so
-are the known disagreements of KNOWN below, where sc5view and LibreOffice show the same value
-differently, and only there.
+are the known disagreements of KNOWN below (the same value shown in another notation), and only
+those.
 """
 import csv
 import datetime
@@ -182,35 +182,19 @@ def check_before_march_1900(fmt, cell, lo):
     return None, ("day number %r, sc5view %r" % (lo[2], value)) if expected != value else None
 
 
-def same_number_in_other_notation(cell, lo):
-    """General: LibreOffice writes exponents with three digits (1E+020) and integers of 16 digits
-    without one (1000000000000000), where sc5view writes 1E+20 and 1E+15: the same number."""
+def exponent_of_three_digits(cell, lo):
+    """General: LibreOffice writes exponents with at least three digits (1E+020), sc5view with two
+    (1E+20); the text must be the same otherwise."""
     if cell["display"]["style"] != "general":
         return False
-    try:
-        return float(lo[1]) == float(cell["shown"])
-    except ValueError:
-        return False
+    padded = re.sub(r"E([+-])(\d+)$", lambda m: "E%s%03d" % (m.group(1), int(m.group(2))), cell["shown"])
+    return padded != cell["shown"] and padded == lo[1]
 
 
-def seconds_truncated(cell, lo):
-    """LibreOffice truncates the seconds of a time of day; sc5view rounds them to the nearest. Known
-    when the value lies half a second or more past a whole second and LibreOffice shows the second
-    before sc5view's."""
-    if cell["display"]["style"] != "time" or not re.match(r"^\d\d:\d\d(:\d\d)?$", lo[1] or ""):
-        return False
-    past = (cell["value"] * 86400) % 1
-    def seconds(t):
-        parts = [int(p) for p in t.split(":")] + [0]
-        return parts[0] * 3600 + parts[1] * 60 + parts[2]
-    return past >= 0.5 - 1e-6 and (seconds(cell["shown"]) - seconds(lo[1])) % 86400 == 1
-
-
-# Disagreements that sc5view and LibreOffice keep on purpose or that are not settled yet, each
-# counted and listed apart from the differences (see the README's note on LibreOffice).
+# Disagreements that sc5view keeps on purpose, each counted and listed apart from the differences
+# (see the README's note on LibreOffice).
 KNOWN = [
-    ("general notation", same_number_in_other_notation),
-    ("seconds truncated", seconds_truncated),
+    ("general exponent", exponent_of_three_digits),
 ]
 
 

@@ -98,9 +98,6 @@ if(SOFFICE AND XLSXWRITER_FOUND AND ODS_FOUND)
       COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_libreoffice.py $<TARGET_FILE:sc5view>
               $<TARGET_FILE:sc5_make_probe_workbook> ${examples} ${scratch}/libreoffice)
     set_tests_properties(sc5view.libreoffice PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
-    # Off until the rounding of ties, the error values of the xlsx output and the whole date-times of
-    # the CSV output are in: LibreOffice disagrees with sc5view on those cells today.
-    set_tests_properties(sc5view.libreoffice PROPERTIES DISABLED TRUE)
   else()
     message(STATUS "sc5view: /usr/bin/python3 cannot import uno, sc5view.libreoffice is left out")
   endif()
