@@ -7,6 +7,7 @@
 # It installs the packages of scripts/packages/{run,test,web}.txt when they are missing, builds the
 # project natively into build/ (sc5view writes the reference outputs) and the WebAssembly build into
 # build-web/ (emcmake), then runs:
+#   sc5view_render_tests  view/'s unit tests (numbers, dates, code page 437, grid) built for wasm32
 #   check_face.js       the filter module exports exactly the filter's names and the allocator
 #   js_host.js          a JavaScript host over the filter module, with every output routine and with two
 #   module_outputs.js   the viewer module's JSON, CSV and grid rows against sc5view's, stopped every 1, 7,
@@ -72,6 +73,7 @@ run() {  # name, command...
   step "$name"
   "$@" || failed+=("$name")
 }
+run "rendering library's unit tests on wasm32" node "$root/build-web/sc5view_render_tests.js"
 run "filter module face" node "$root/web/tests/check_face.js" "$root/build-web/sc5filter.wasm" "$root/filter/exports.map"
 run "JavaScript host over the filter module" node "$root/web/tests/js_host.js" "$root/build-web" "$ref" "${inputs[@]}"
 run "viewer module against sc5view" node "$root/web/tests/module_outputs.js" "$root/build-web" "$ref" "${inputs[@]}"

@@ -307,6 +307,8 @@
       rows.push(row);
     }
     rowsBox.replaceChildren(...rows);
+    // What is on screen, for the browser test to wait on.
+    Object.assign(rowsBox.dataset, { workbook: current.name, sheet: sh.index, first, last });
     if (rows.length && !timings.firstRows) timings.firstRows = performance.now();
   }
 

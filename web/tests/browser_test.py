@@ -22,6 +22,7 @@ import tempfile
 import time
 
 from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 
 failures = []
@@ -57,6 +58,30 @@ def wait_for(driver, script, timeout=60.0, interval=0.02):
             return value
         time.sleep(interval)
     return None
+
+
+def click(driver, css, index=0, timeout=10.0):
+    """Clicks the index-th element of css, finding it again when the page has just rebuilt it."""
+    end = time.monotonic() + timeout
+    while True:
+        try:
+            found = driver.find_elements(By.CSS_SELECTOR, css)
+            if len(found) > index:
+                found[index].click()
+                return True
+        except StaleElementReferenceException:
+            pass
+        if time.monotonic() > end:
+            return False
+        time.sleep(0.05)
+
+
+def wait_shown(driver, name, sheet, row=0):
+    """Waits until the grid shows sheet `sheet` of workbook `name` with row `row` among the rendered ones."""
+    script = ("(() => { const d = document.getElementById('grid-rows').dataset;"
+              " return d.workbook === %s && d.sheet === '%d' && (+d.first <= %d && %d < +d.last || +d.last === 0); })()"
+              % (json.dumps(name), sheet, row, row))
+    return wait_for(driver, script, timeout=10)
 
 
 def workbooks(driver):
@@ -100,14 +125,14 @@ return rows;
 """
 
 
-def page_grid(driver, count):
+def page_grid(driver, name, sheet, count):
     head = driver.execute_script(
         "return Array.from(document.querySelectorAll('#grid-head > *')).map(c => c.textContent)")
     rows = {}
     grid = driver.find_element(By.ID, "grid")
     for start in range(0, max(count, 1), 40):
         driver.execute_script("arguments[0].scrollTop = arguments[1] * 20", grid, start)
-        time.sleep(0.05)
+        check(wait_shown(driver, name, sheet, start), "%s sheet %d: row %d not rendered" % (name, sheet + 1, start + 1))
         rows.update(driver.execute_script(READ_ROWS))
     driver.execute_script("arguments[0].scrollTop = 0", grid)
     return head, rows
@@ -126,7 +151,7 @@ def column_slices(heading_widths, line):
 def compare_sheet(driver, name, index, want):
     widths = driver.execute_script(
         "return Array.from(document.querySelectorAll('#grid-head > .cell')).map(c => parseFloat(c.style.width || c.style.minWidth) - 1)")
-    head, rows = page_grid(driver, len(want["lines"]))
+    head, rows = page_grid(driver, name, index, len(want["lines"]))
     compared = 0
     names = [h.strip() for h in head[1:]]
     want_names = want["heading"].split()
@@ -149,8 +174,7 @@ def compare_sheet(driver, name, index, want):
 
 
 def choose_workbook(driver, name):
-    driver.find_element(By.CSS_SELECTOR, "#workbooks button[data-name=%s]" % json.dumps(name)).click()
-    time.sleep(0.1)
+    check(click(driver, "#workbooks button[data-name=%s]" % json.dumps(name)), "no workbook button " + name)
 
 
 def check_examples(driver, examples, reference, shots):
@@ -171,11 +195,9 @@ def check_examples(driver, examples, reference, shots):
         check(len(wb["sheets"]) == len(want), "%s: %d tabs, sc5view %d sheets" % (name, len(wb["sheets"]), len(want)))
         cells = 0
         for i, sheet_want in enumerate(want):
-            tabs = driver.find_elements(By.CSS_SELECTOR, "#sheets button")
-            if not check(i < len(tabs), "%s: no tab %d" % (name, i + 1)):
+            if not check(click(driver, "#sheets button", i), "%s: no tab %d" % (name, i + 1)):
                 break
-            tabs[i].click()
-            time.sleep(0.1)
+            check(wait_shown(driver, name, i), "%s: sheet %d not shown after its tab was clicked" % (name, i + 1))
             current = driver.execute_script("return document.querySelector('#sheets button.current').dataset.sheet")
             check(current == str(i), "%s: tab %d not current after the click (%s is)" % (name, i + 1, current))
             cells += compare_sheet(driver, name, i, sheet_want)
@@ -206,7 +228,7 @@ def wait_file(path, timeout=20.0):
 def check_downloads(driver, download_dir, reference, example):
     """The CSV of the first sheet and the JSON of the workbook, against sc5view's files."""
     choose_workbook(driver, example.name)
-    driver.find_elements(By.CSS_SELECTOR, "#sheets button")[0].click()
+    click(driver, "#sheets button", 0)
     for button, name in (("download-csv", example.stem + ".sheet1.csv"), ("download-json", example.stem + ".json")):
         driver.find_element(By.ID, button).click()
         target = pathlib.Path(download_dir) / name
@@ -217,8 +239,8 @@ def check_downloads(driver, download_dir, reference, example):
 
 def check_close(driver, name):
     before = [w["name"] for w in workbooks(driver)]
-    driver.find_element(By.CSS_SELECTOR, "#workbooks button[data-name=%s] .close" % json.dumps(name)).click()
-    time.sleep(0.1)
+    click(driver, "#workbooks button[data-name=%s] .close" % json.dumps(name))
+    wait_for(driver, "!sc5page.workbooks().some(w => w.name === %s)" % json.dumps(name), timeout=5)
     after = [w["name"] for w in workbooks(driver)]
     check(name not in after and len(after) == len(before) - 1, "closing %s: %s -> %s" % (name, before, after))
     print("ok   closed %s: %d workbooks left" % (name, len(after)))
@@ -308,8 +330,8 @@ def main():
                     measure_large(driver, path.resolve(), early, args.screenshots)
             if any(w["name"] == "showcase.cal" for w in workbooks(driver)):
                 choose_workbook(driver, "showcase.cal")
-                driver.find_elements(By.CSS_SELECTOR, "#sheets button")[1].click()
-                time.sleep(0.2)
+                click(driver, "#sheets button", 1)
+                wait_shown(driver, "showcase.cal", 1)
                 driver.save_screenshot(str(args.screenshots / "showcase-final.png"))
             urls = requests_made(driver)
             own = [u for u in urls if u == page_url]
