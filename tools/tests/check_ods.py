@@ -179,10 +179,19 @@ def main():
         described = json.loads(subprocess.run([sc5view, "--format", "json", book], check=True,
                                               capture_output=True).stdout)
         sweep(os.path.join(out, stem + ".ods"), described)
+    # A column range and one sheet: the cells keep their columns, the table starts with the columns
+    # before the range.
+    for book, args in ((os.path.join(examples, "wide.cal"), ["--columns", "P:AF"]),
+                       (os.path.join(examples, "showcase.cal"), ["--sheet", "2", "--columns", "B:D"])):
+        target = os.path.join(scratch, "range.ods")
+        subprocess.run([sc5view, "--format", "ods", "-o", target] + args + [book], check=True, timeout=120)
+        described = json.loads(subprocess.run([sc5view, "--format", "json"] + args + [book], check=True,
+                                              capture_output=True).stdout)
+        sweep(target, described)
     for f in failures:
         print("FAIL:", f)
     if not failures:
-        print("ods read back as expected: %d workbooks" % len(books))
+        print("ods read back as expected: %d workbooks, and two with a column range" % len(books))
     return 1 if failures else 0
 
 

@@ -90,10 +90,12 @@ SheetSpec dates_sheet() {
         {"HH:MM", [](double v) { return alt(v, 0x78); }},
     };
     // 23:59:59, half a second before midnight, one second after it; times of day alone; the days
-    // around the 29 February 1900 that the 1900 numbering holds; the last day of the year 9999.
+    // around the 29 February 1900 that the 1900 numbering holds; the last day of the year 9999; less
+    // than a microsecond before midnight.
     const std::vector<double> days = {45292.75,         45292.5,   36526.0 + 86399.0 / 86400, 45292.0 + 1.0 / 86400,
                                       0.75,             0.5 / 86400, 1.25,                    59.5,
-                                      60.5,             61.25,     2958465.5,                 45658.999994};
+                                      60.5,             61.25,     2958465.5,                 45658.999994,
+                                      45292.999999999993};
     return table("dates with times", formats, days, 12);
 }
 
