@@ -1,8 +1,30 @@
 // vsd_sc5.cpp - the worksheet reader: the buffered record reader, opening a worksheet, sheet settings,
 // the sheet description, cell streaming, cell decoding, format codes and number display.
 //
+// The file, as the reader takes it. Numbers are little-endian; a record is a type byte, a length (one
+// byte below 0x80, or two bytes, high part first with 0x80 added) and that many body bytes.
+//
+//   signature      the 12 bytes "SuperCalc90b"
+//   size record    type 2, 4 bytes: the counts of rows and columns (the file's last row and column)
+//   ...            any records, passed over, up to
+//   directory      type 33, 4 bytes per sheet (at most 255): where each sheet's records begin
+//   per sheet      settings records: size (2) for the sheet's own counts, options (3) whose byte 2 is
+//                  handed to the next defaults record, defaults (4, 42 bytes: width, coding and format
+//                  code of the sheet), column (16, 3 to 5 bytes: column, width, format code and byte);
+//                  then rows: a row record (17: row, format code and byte) followed by its cells, a
+//                  cell record (48) naming its column in its first body byte, or a next-cell record
+//                  (50) for the column after the previous cell; records of other types are passed over;
+//                  the sheet ends with a sheet-end record (37)
+//   cell body      attribute, format code, coding (16: the alternative coding), an unused byte, then
+//                  by the attribute: a label (prefix character and text up to a NUL), a display text
+//                  (text up to a NUL), or a 10-byte value area (a double, a string of up to 8
+//                  characters, or the head of a long string whose rest follows) whose byte 9 is its kind
+//
 // Rule of the walk: everything the cells after a stop depend on lives in the instance or its save block
 // (row format pair included, copied into the block's reserved bytes by VwStreamTell), never in a local.
+// Within one VwStreamRead the header of the cell record the walk goes to next is read once and kept
+// (`waiting`); every way out of VwStreamRead, and every other entry point, first steps back to that
+// record's start, so between calls the reader stands where a fresh read of the header would begin.
 #include "vsd_sc5.h"
 
 #include <string.h>
@@ -23,17 +45,14 @@ void emit_data_cell(Sc5Proc* proc, const DataCell* cell) {
     so_call<SoRtnDataCell>(proc, SC5_SO_DATA_CELL, cell);
 }
 
-void emit_empty_cell(Sc5Proc* proc) {
-    DataCell cell;
-    memset(&cell, 0, sizeof cell);
-    cell.rec_size = sizeof cell;
-    cell.cell_kind = SC5_CELL_EMPTY;
-    emit_data_cell(proc, &cell);
-}
+// Every empty cell is the same record: only its size and kind are set.
+const DataCell kEmptyCell = {sizeof(DataCell), SC5_CELL_EMPTY, 0, {0, 0}, 0, 0, 0, 0, {0, 0}, {0}, {0}};
 
-// Hands cell_text over in pieces of at most 128 characters: the first with the text-cell record.
-void emit_text(Sc5Proc* proc, const TextCell* cell) {
-    const uint16_t n = (uint16_t)strlen(proc->cell_text);
+void emit_empty_cell(Sc5Proc* proc) { emit_data_cell(proc, &kEmptyCell); }
+
+// Hands the `n` characters of cell_text over in pieces of at most 128: the first with the text-cell
+// record.
+void emit_text(Sc5Proc* proc, const TextCell* cell, uint16_t n) {
     const uint16_t first = n <= SC5_TEXT_PIECE ? n : (uint16_t)SC5_TEXT_PIECE;
     so_call<SoRtnTextCell>(proc, SC5_SO_TEXT_CELL, cell, first, (const char*)proc->cell_text,
                            (uint16_t)(n > SC5_TEXT_PIECE ? 1 : 0));
@@ -48,24 +67,6 @@ void emit_text(Sc5Proc* proc, const TextCell* cell) {
 
 // A byte as stored in a byte field: the end of the file (-1) becomes 0xFF.
 uint8_t get_u8(Sc5Proc* proc) { return (uint8_t)get_byte(proc); }
-
-// Takes `n` bytes into `dst`. While they lie in the buffer the cursor is held in locals, so that the
-// stores into the instance do not force the cursor through memory after every byte.
-void get_bytes(Sc5Proc* proc, uint8_t* dst, int n) {
-    if (proc->buf_left >= n) {
-        const uint8_t* p = proc->buf_ptr;
-        for (int i = 0; i < n; ++i) dst[i] = p[i];
-        proc->buf_ptr += n;
-        proc->buf_left = (int16_t)(proc->buf_left - n);
-        return;
-    }
-    for (int i = 0; i < n; ++i) dst[i] = get_u8(proc);
-}
-
-// Skips `count` body bytes when there are any.
-void skip_body(Sc5Proc* proc, int32_t count) {
-    if (count > 0) xbseek(count, 1, proc);
-}
 
 // A count from the file as the index of the last row or column.
 int16_t last_index(int16_t count) { return count > 0 ? (int16_t)(count - 1) : count; }
@@ -88,15 +89,7 @@ void record_position(Sc5Proc* proc) {
 void restore_row_format(Sc5Proc* proc) {
     proc->row_fmt = proc->save.reserved[0];
     proc->row_fmt2 = proc->save.reserved[1];
-}
-
-// Loads the settings of `sheet` as a reload between sheets does: the save block's rec_row survives,
-// so that a save point returned to in another sheet goes on with the row it had.
-void reload_settings(Sc5Proc* proc) {
-    const int16_t rec_row = proc->save.rec_row;
-    proc->info_sheet = proc->save.sheet;
-    get_sheet_info(proc->save.sheet, proc);
-    proc->save.rec_row = rec_row;
+    proc->fold_ready &= (uint8_t)~FOLD_ROW;
 }
 
 }  // namespace
@@ -104,8 +97,10 @@ void reload_settings(Sc5Proc* proc) {
 // ---- buffered record reader ----------------------------------------------------------------------
 
 // Refills the reader's buffer where the old one ended, positioning the host file first so that nobody
-// else's seek matters. At the end of the file the counter is held at -1; a buffer that would start at a
-// negative position or within 512 bytes of 2^31 counts as the end, so positions never overflow.
+// else's seek matters: the host's own reads through the character stream and the stream's refills move
+// the same file between two refills of the reader. At the end of the file the counter is held at -1; a
+// buffer that would start at a negative position or within 512 bytes of 2^31 counts as the end, so
+// positions never overflow.
 int32_t xbfilbuf(Sc5Proc* proc) {
     proc->buf_base = (int32_t)((uint32_t)proc->buf_base + (uint32_t)proc->buf_len);
     proc->buf_len = 0;
@@ -155,24 +150,103 @@ int32_t get_long(Sc5Proc* proc) {
 
 int16_t get_rec_len(Sc5Proc* proc) {
     const uint8_t first = get_u8(proc);
-    if (first < REC_LEN_LONG) {
-        proc->rec_hdr_len = REC_HDR_SHORT;
-        return first;
-    }
+    if (first < REC_LEN_LONG) return first;
     const uint8_t second = get_u8(proc);
-    proc->rec_hdr_len = REC_HDR_LONG;
     return (int16_t)((first - REC_LEN_LONG) << 8 | second);
 }
+
+namespace {
+
+// ---- record framing --------------------------------------------------------------------------------
+//
+// Every record is entered through read_header, which keeps where the record starts and ends, and left
+// through skip_record (its body unread or read only in part) or leave_record (its body read).
+
+// Reads a record's header; with `take_column`, a cell record's column byte as well, into rec_col (it
+// counts as body: rec_len is then what follows it). The record's start is kept as the place to step back
+// to: stepping back by the header's length would not do at the end of the file, where the position stops
+// moving while the failed fetches still count. Its end is where its length says, also for a cell record
+// of length 0, whose column byte is the next record's type byte: leaving it steps back over that byte.
+// While the header lies in the buffer, it is taken as one little-endian word; only then does it answer
+// true: a header taken so can be judged again without reading it again (its bytes are still in the
+// buffer, so a fresh read could not come out otherwise, whatever the host file does meanwhile).
+inline bool read_header(Sc5Proc* proc, bool take_column) {
+    const int32_t start = reader_tell(proc);
+    proc->rec_start = start;
+    uint32_t header_len;
+    if (proc->buf_left >= 4) {
+        const uint32_t word = load_le32(proc->buf_ptr);
+        const uint32_t first = word >> 8 & 0xFF;
+        const bool long_form = first >= REC_LEN_LONG;
+        header_len = long_form ? REC_HDR_LONG : REC_HDR_SHORT;
+        proc->rec_type = (int16_t)(word & 0xFF);
+        proc->rec_len = (int16_t)(long_form ? (first - REC_LEN_LONG) << 8 | (word >> 16 & 0xFF) : first);
+        proc->rec_end = (int32_t)((uint32_t)start + header_len + (uint32_t)proc->rec_len);
+        uint32_t taken = header_len;
+        if (take_column && proc->rec_type == REC_CELL) {
+            proc->save.rec_col = (uint16_t)(word >> (8 * header_len) & 0xFF);
+            --proc->rec_len;
+            ++taken;
+        }
+        proc->buf_ptr += taken;
+        proc->buf_left = (int16_t)(proc->buf_left - (int16_t)taken);
+        return true;
+    }
+    proc->rec_type = (int16_t)get_byte(proc);
+    const uint8_t first = get_u8(proc);
+    header_len = first < REC_LEN_LONG ? REC_HDR_SHORT : REC_HDR_LONG;
+    proc->rec_len = first < REC_LEN_LONG ? (int16_t)first : (int16_t)((first - REC_LEN_LONG) << 8 | get_u8(proc));
+    proc->rec_end = (int32_t)((uint32_t)start + header_len + (uint32_t)proc->rec_len);
+    if (take_column && proc->rec_type == REC_CELL) {
+        proc->save.rec_col = get_u8(proc);
+        --proc->rec_len;
+    }
+    return false;
+}
+
+// Moves the reader to `pos`: within the buffer by the cursor alone.
+void reader_goto(Sc5Proc* proc, int32_t pos) {
+    const int32_t ahead = (int32_t)((uint32_t)pos - (uint32_t)reader_tell(proc));
+    if (ahead == 0) return;
+    if (ahead > 0 && ahead <= proc->buf_left) {
+        proc->buf_ptr += ahead;
+        proc->buf_left = (int16_t)(proc->buf_left - ahead);
+        return;
+    }
+    xbseek(pos, 0, proc);
+}
+
+// Passes over the rest of the current record.
+void skip_record(Sc5Proc* proc) { reader_goto(proc, proc->rec_end); }
+
+// Leaves a record whose body was read: at its end, unless reading its fields went past it (a body
+// shorter than its fields), in which case the reader goes on from there.
+void leave_record(Sc5Proc* proc) {
+    if (reader_tell(proc) < proc->rec_end) reader_goto(proc, proc->rec_end);
+}
+
+// The header of the walk's next cell record goes back to the stream: the reader returns to the record's
+// start, as if the header had not been read.
+void unwait(Sc5Proc* proc) {
+    if (!proc->waiting) return;
+    proc->waiting = 0;
+    proc->rec_len = 0;
+    reader_goto(proc, proc->rec_start);
+}
+
+}  // namespace
 
 // The save point also carries the current row's format pair, which the cells after it need.
 int32_t VwStreamTell(CharStream* stream, Sc5Proc* proc) {
     proc->hstream = stream;
+    unwait(proc);
     record_position(proc);
     return 0;
 }
 
 int32_t VwStreamSeek(CharStream* stream, Sc5Proc* proc) {
     proc->hstream = stream;
+    proc->waiting = 0;
     restore_row_format(proc);
     return xbseek(proc->save.save_pos, 0, proc);
 }
@@ -186,7 +260,7 @@ struct FirstCoding {
     uint8_t first;
     uint8_t decimals;
 };
-const FirstCoding kFirstCoding[2][8] = {
+constexpr FirstCoding kFirstCoding[2][8] = {
     // F & 0x20 clear, by F & 0x07
     {{0x00, 0}, {0x82, 2}, {0x02, 0}, {0x03, 0}, {0x01, 0}, {0x05, 0}, {0x01, 0}, {0x01, 0}},
     // F & 0x20 set
@@ -194,35 +268,154 @@ const FirstCoding kFirstCoding[2][8] = {
 };
 
 // Group 7 of the alternative coding by its code: first byte, second byte.
-const uint8_t kAltGroup7[16][2] = {
+constexpr uint8_t kAltGroup7[16][2] = {
     {0x06, 0x50}, {0x01, 0x50}, {0x1B, 0x50}, {0x2B, 0x50}, {0x3B, 0x50}, {0x01, 0x90}, {0x01, 0x50}, {0x6C, 0x50},
     {0x7C, 0x50}, {0x4B, 0x50}, {0x5B, 0x50}, {0x6C, 0x50}, {0x7C, 0x50}, {0x01, 0x50}, {0x01, 0x50}, {0x01, 0x50},
 };
 
 // Groups 0 to 4 of the alternative coding give these classes with the code's decimals.
-const uint8_t kAltDecimalGroups[5] = {0x82, 0x84, 0x87, 0x89, 0x88};
+constexpr uint8_t kAltDecimalGroups[5] = {0x82, 0x84, 0x87, 0x89, 0x88};
 
-const uint8_t kAltSecond = 0x50;  // text alignment 0x10, number alignment 0x40
+constexpr uint8_t kAltSecond = 0x50;  // text alignment 0x10, number alignment 0x40
 
-// Variants 1 to 5 that a second format byte of 9 to 13 supplies.
-uint8_t variant_from_second(uint8_t second) {
-    const uint8_t code = second & 0x0F;
-    return code >= 9 && code <= 13 ? (uint8_t)((code - 8) << 4) : 0;
+// The pair of every format code in both codings, before the variant of the second byte: worked out
+// once here rather than for every cell. Index [alternative][code].
+struct CodePairs {
+    uint8_t first[2][256];
+    uint8_t second[2][256];
+};
+
+constexpr CodePairs make_code_pairs() {
+    CodePairs t{};
+    for (int f = 0; f < 256; ++f) {
+        const FirstCoding& entry = kFirstCoding[(f & 0x20) ? 1 : 0][f & 0x07];
+        t.first[0][f] = entry.first;
+        t.second[0][f] = (uint8_t)((f & 0xC0) | ((f & 0x18) << 1) | entry.decimals);
+        const int group = (f & 0x70) >> 4;
+        const int digits = f & 0x0F;
+        if (group <= 4) {
+            t.first[1][f] = kAltDecimalGroups[group];
+            t.second[1][f] = (uint8_t)(kAltSecond | digits);
+        } else if (group <= 6) {
+            t.first[1][f] = 0x01;
+            t.second[1][f] = kAltSecond;
+        } else {
+            t.first[1][f] = kAltGroup7[digits][0];
+            t.second[1][f] = kAltGroup7[digits][1];
+        }
+    }
+    return t;
+}
+constexpr CodePairs kCodePairs = make_code_pairs();
+
+// Variants 1 to 5 that a second format byte of 9 to 13 supplies, by its low four bits.
+constexpr uint8_t kVariantOfSecond[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x20, 0x30, 0x40, 0x50, 0, 0};
+
+// The first byte of code `code`'s pair in coding `alternative`, with the variant that `second` gives
+// where the code gives none.
+inline uint8_t code_first(bool alternative, uint8_t code, uint8_t second) {
+    const uint8_t x = kCodePairs.first[alternative][code];
+    return (x & FMT_VARIANT) ? x : (uint8_t)(x | kVariantOfSecond[second & 0x0F]);
+}
+
+// The group bits of a first byte (class, variant) and of a second byte (text, number alignment) that
+// are set: a level gives a group only where the level above has none of its bits.
+constexpr uint8_t group_mask(uint8_t byte, uint8_t mask_a, uint8_t mask_b) {
+    return (uint8_t)(((byte & mask_a) ? mask_a : 0) | ((byte & mask_b) ? mask_b : 0));
+}
+struct GroupMasks {
+    uint8_t first[256];
+    uint8_t second[256];
+};
+constexpr GroupMasks make_group_masks() {
+    GroupMasks t{};
+    for (int b = 0; b < 256; ++b) {
+        t.first[b] = group_mask((uint8_t)b, FMT_CLASS, FMT_VARIANT);
+        t.second[b] = group_mask((uint8_t)b, FMT2_TEXT_ALIGN, FMT2_NUM_ALIGN);
+    }
+    return t;
+}
+constexpr GroupMasks kGroupMasks = make_group_masks();
+
+// A precision flag with 0 decimals counts as not set: the decimals a pair gives, or 0.
+inline uint8_t precise_decimals(uint8_t first, uint8_t second) {
+    return (first & FMT_PRECISION) ? (uint8_t)(second & FMT2_DECIMALS) : (uint8_t)0;
+}
+
+// What no level gives: class 1, text alignment 0x10, number alignment 0x40, no precision.
+constexpr Sc5Fold kDefaultFold = {0x01, 0x50, 0};
+
+// The pair (first, second) over what `below` folds: its groups where it has them, else below's.
+inline Sc5Fold fold_over(uint8_t first, uint8_t second, const Sc5Fold& below) {
+    Sc5Fold f;
+    f.first = (uint8_t)((first & (FMT_CLASS | FMT_VARIANT)) | (below.first & ~kGroupMasks.first[first]));
+    f.second = (uint8_t)((second & (FMT2_TEXT_ALIGN | FMT2_NUM_ALIGN)) | (below.second & ~kGroupMasks.second[second]));
+    const uint8_t decimals = precise_decimals(first, second);
+    f.decimals = decimals ? decimals : below.decimals;
+    return f;
+}
+
+// Completes the cell pair (first, second) from what its levels fold, as get_cell_fmt specifies: group
+// by group where the cell has none of its bits, and the precision of the first level that sets one
+// where the cell sets none.
+inline void complete_pair(Sc5Proc* proc, uint8_t first, uint8_t second, const Sc5Fold& levels) {
+    first = (uint8_t)(first | (levels.first & ~kGroupMasks.first[first]));
+    second = (uint8_t)(second | (levels.second & ~kGroupMasks.second[second]));
+    if (!precise_decimals(first, second) && levels.decimals) {
+        first |= FMT_PRECISION;
+        second |= levels.decimals;
+    }
+    proc->cell_fmt = first;
+    proc->cell_fmt2 = second;
+}
+
+// The column levels under the row: each column's pair over the sheet's over the defaults. Rebuilt
+// when the settings change (a load, or convert_fmt on the sheet or a column pair).
+void fold_columns(Sc5Proc* proc) {
+    const Sc5Fold sheet = fold_over(proc->sheet_fmt, proc->sheet_fmt2, kDefaultFold);
+    for (int c = 0; c < SC5_MAX_COLS; ++c) proc->col_fold[c] = fold_over(proc->col_fmt[c], proc->col_fmt2[c], sheet);
+    proc->col_fold[SC5_MAX_COLS] = sheet;
+}
+
+// The row level, split so that a cell folds it over its column's levels with two operations per byte.
+void fold_row(Sc5Proc* proc) {
+    proc->row_keep = proc->row_fmt & (FMT_CLASS | FMT_VARIANT);
+    proc->row_pass = (uint8_t)~kGroupMasks.first[proc->row_fmt];
+    proc->row_keep2 = proc->row_fmt2 & (FMT2_TEXT_ALIGN | FMT2_NUM_ALIGN);
+    proc->row_pass2 = (uint8_t)~kGroupMasks.second[proc->row_fmt2];
+    proc->row_decimals = precise_decimals(proc->row_fmt, proc->row_fmt2);
+}
+
+// The cell's levels (row, column `col`, sheet, defaults) from the folded pairs, refolding what changed.
+inline Sc5Fold cell_levels(Sc5Proc* proc) {
+    if (proc->fold_ready != FOLD_ALL) {
+        if (!(proc->fold_ready & FOLD_COLUMNS)) fold_columns(proc);
+        if (!(proc->fold_ready & FOLD_ROW)) fold_row(proc);
+        proc->fold_ready = FOLD_ALL;
+    }
+    const uint16_t col = proc->save.col;
+    const Sc5Fold& below = proc->col_fold[col < SC5_MAX_COLS ? col : (uint16_t)SC5_MAX_COLS];
+    Sc5Fold f;
+    f.first = (uint8_t)(proc->row_keep | (below.first & proc->row_pass));
+    f.second = (uint8_t)(proc->row_keep2 | (below.second & proc->row_pass2));
+    f.decimals = proc->row_decimals ? proc->row_decimals : below.decimals;
+    return f;
 }
 
 struct Pair {
     uint8_t* first;
     uint8_t* second;
+    uint8_t stale;  // the folded pairs this pair goes into
 };
 
 // The pair a selector writes, or null pointers for a selector that names none.
 Pair target_pair(Sc5Proc* proc, uint8_t selector, uint8_t column) {
     switch (selector & 0x0F) {
-    case SEL_SHEET: return {&proc->sheet_fmt, &proc->sheet_fmt2};
-    case SEL_COLUMN: return {&proc->col_fmt[column], &proc->col_fmt2[column]};
-    case SEL_ROW: return {&proc->row_fmt, &proc->row_fmt2};
-    case SEL_CELL: return {&proc->cell_fmt, &proc->cell_fmt2};
-    default: return {nullptr, nullptr};
+    case SEL_SHEET: return {&proc->sheet_fmt, &proc->sheet_fmt2, FOLD_COLUMNS};
+    case SEL_COLUMN: return {&proc->col_fmt[column], &proc->col_fmt2[column], FOLD_COLUMNS};
+    case SEL_ROW: return {&proc->row_fmt, &proc->row_fmt2, FOLD_ROW};
+    case SEL_CELL: return {&proc->cell_fmt, &proc->cell_fmt2, 0};
+    default: return {nullptr, nullptr, 0};
     }
 }
 
@@ -233,73 +426,22 @@ int32_t convert_fmt(int32_t selector, int32_t code, int32_t second, int32_t colu
     const uint8_t f = (uint8_t)code;
     const Pair pair = target_pair(proc, sel, (uint8_t)column);
     if (!pair.first) return 0;
-    uint8_t x = 0;
-    uint8_t y = 0;
-    if ((sel & 0xF0) == 0) {
-        const FirstCoding& entry = kFirstCoding[(f & 0x20) ? 1 : 0][f & 0x07];
-        x = entry.first;
-        y = (uint8_t)((f & 0xC0) | ((f & 0x18) << 1) | entry.decimals);
-    } else {
-        const uint8_t group = (f & 0x70) >> 4;
-        const uint8_t digits = f & 0x0F;
-        y = kAltSecond;
-        if (group <= 4) {
-            x = kAltDecimalGroups[group];
-            y |= digits;
-        } else if (group <= 6) {
-            x = 0x01;
-        } else {
-            x = kAltGroup7[digits][0];
-            y = kAltGroup7[digits][1];
-        }
-    }
-    if ((x & FMT_VARIANT) == 0) x |= variant_from_second((uint8_t)second);
-    *pair.first = x;
-    *pair.second = y;
+    const bool alternative = (sel & 0xF0) != 0;
+    *pair.first = code_first(alternative, f, (uint8_t)second);
+    *pair.second = kCodePairs.second[alternative][f];
+    proc->fold_ready &= (uint8_t)~pair.stale;
     return 0;
 }
 
-// Completes the cell's pair group by group from its row, its column and its sheet, in that order.
+// Completes the cell's pair group by group from its row, its column and its sheet, in that order. This
+// entry point folds the levels from the pairs as they stand; the reader's own cells use the folds it
+// keeps, which come out the same.
 int32_t get_cell_fmt(Sc5Proc* proc) {
     const uint16_t col = proc->save.col;
-    const bool has_col = col < SC5_MAX_COLS;
-    const uint8_t firsts[3] = {proc->row_fmt, has_col ? proc->col_fmt[col] : (uint8_t)0, proc->sheet_fmt};
-    const uint8_t seconds[3] = {proc->row_fmt2, has_col ? proc->col_fmt2[col] : (uint8_t)0, proc->sheet_fmt2};
-    const int levels = 3;
-
-    struct Group {
-        bool in_first;
-        uint8_t mask;
-        uint8_t fallback;
-    };
-    const Group groups[] = {
-        {true, FMT_CLASS, 1},
-        {true, FMT_VARIANT, 0},
-        {false, FMT2_TEXT_ALIGN, 0x10},
-        {false, FMT2_NUM_ALIGN, 0x40},
-    };
-    for (const Group& g : groups) {
-        uint8_t* cell = g.in_first ? &proc->cell_fmt : &proc->cell_fmt2;
-        const uint8_t* level = g.in_first ? firsts : seconds;
-        if (*cell & g.mask) continue;
-        uint8_t taken = g.fallback;
-        for (int i = 0; i < levels; ++i)
-            if (level[i] & g.mask) {
-                taken = level[i] & g.mask;
-                break;
-            }
-        *cell |= taken;
-    }
-
-    // A precision flag with 0 decimals counts as not set.
-    const bool cell_precise = (proc->cell_fmt & FMT_PRECISION) && (proc->cell_fmt2 & FMT2_DECIMALS);
-    if (!cell_precise)
-        for (int i = 0; i < levels; ++i)
-            if ((firsts[i] & FMT_PRECISION) && (seconds[i] & FMT2_DECIMALS)) {
-                proc->cell_fmt |= FMT_PRECISION;
-                proc->cell_fmt2 |= seconds[i] & FMT2_DECIMALS;
-                break;
-            }
+    const Sc5Fold sheet = fold_over(proc->sheet_fmt, proc->sheet_fmt2, kDefaultFold);
+    const Sc5Fold column =
+        col < SC5_MAX_COLS ? fold_over(proc->col_fmt[col], proc->col_fmt2[col], sheet) : sheet;
+    complete_pair(proc, proc->cell_fmt, proc->cell_fmt2, fold_over(proc->row_fmt, proc->row_fmt2, column));
     return 0;
 }
 
@@ -309,32 +451,35 @@ int32_t format_num(DataCell* cell, Sc5Proc* proc) {
     const uint8_t cls = proc->cell_fmt & FMT_CLASS;
     const uint8_t variant = (uint8_t)((proc->cell_fmt & FMT_VARIANT) >> 4);
     const uint16_t decimals = (proc->cell_fmt & FMT_PRECISION) ? (proc->cell_fmt2 & FMT2_DECIMALS) : 0;
-    uint16_t type = 0;
+    uint16_t type = SC5_DISPLAY_GENERAL;
     uint32_t flags = 0;
     uint16_t detail = 0;
     switch (cls) {
-    case 2: type = 4; detail = decimals; break;
+    case 2: type = SC5_DISPLAY_FIXED; detail = decimals; break;
     case 3:
-    case 4: type = 3; detail = decimals; break;
+    case 4: type = SC5_DISPLAY_SCIENTIFIC; detail = decimals; break;
+    // Classes 5 and 6 have no display of their own and are the only ones that also set the alignment:
+    // the number alignment that the cell's pair gave belongs to a number display, and without one the
+    // cell goes out left-aligned (code 0), overriding what process_cell set.
     case 5:
-    case 6: cell->alignment = 0; break;
-    case 7: type = 1; flags = 9; detail = decimals; break;
-    case 8: type = 4; flags = 9; detail = decimals; break;
-    case 9: type = 2; detail = decimals; break;
+    case 6: cell->alignment = SC5_ALIGN_LEFT; break;
+    case 7: type = SC5_DISPLAY_CURRENCY; flags = SC5_FLAGS_ACCOUNTING; detail = decimals; break;
+    case 8: type = SC5_DISPLAY_FIXED; flags = SC5_FLAGS_ACCOUNTING; detail = decimals; break;
+    case 9: type = SC5_DISPLAY_PERCENT; detail = decimals; break;
     case 11:
-        type = 6;
+        type = SC5_DISPLAY_DATE;
         switch (variant) {
-        case 1: flags = 0x212200; detail = 0x650; break;
-        case 2: flags = 0x202200; detail = 0x50; break;
-        case 3: flags = 0x12200; detail = 0x408; break;
-        case 5: flags = 0x204100; detail = 0x88; break;
-        default: flags = 0x214100; detail = 0x688; break;
+        case 1: flags = SC5_DATE_DMY_FLAGS; detail = SC5_DATE_DMY_DETAIL; break;
+        case 2: flags = SC5_DATE_DM_FLAGS; detail = SC5_DATE_DM_DETAIL; break;
+        case 3: flags = SC5_DATE_MY_FLAGS; detail = SC5_DATE_MY_DETAIL; break;
+        case 5: flags = SC5_DATE_MD_FLAGS; detail = SC5_DATE_MD_DETAIL; break;
+        default: flags = SC5_DATE_MDY_FLAGS; detail = SC5_DATE_MDY_DETAIL; break;
         }
         break;
     case 12:
-        type = 7;
-        flags = variant == 7 ? 0xA0000 : 0xC0000;
-        detail = 0x1000;
+        type = SC5_DISPLAY_TIME;
+        flags = variant == 7 ? SC5_TIME_HM_FLAGS : SC5_TIME_HMS_FLAGS;
+        detail = SC5_TIME_DETAIL;
         break;
     default: break;
     }
@@ -346,22 +491,24 @@ int32_t format_num(DataCell* cell, Sc5Proc* proc) {
 
 int32_t num_alignment(Sc5Proc* proc) {
     switch (proc->cell_fmt2 & FMT2_NUM_ALIGN) {
-    case 0x80: return 0;
-    case 0xC0: return 2;
-    default: return 1;
+    case 0x80: return SC5_ALIGN_LEFT;
+    case 0xC0: return SC5_ALIGN_CENTRE;
+    default: return SC5_ALIGN_RIGHT;
     }
 }
 
 int32_t text_alignment(int32_t c, Sc5Proc* proc) {
     switch (proc->cell_fmt2 & FMT2_TEXT_ALIGN) {
-    case 0x20: return 1;
-    case 0x30: return 2;
-    default: return (uint8_t)c == '\'' ? 3 : 0;
+    case 0x20: return SC5_ALIGN_RIGHT;
+    case 0x30: return SC5_ALIGN_CENTRE;
+    default: return (uint8_t)c == '\'' ? SC5_ALIGN_REPEAT : SC5_ALIGN_LEFT;
     }
 }
 
+// The double's 8 bytes go out in the file's order whatever the machine's, so they are copied, not read
+// as a number.
 int32_t get_8_byte_double(uint8_t* dst, Sc5Proc* proc) {
-    for (int i = 0; i < 8; ++i) dst[i] = proc->cell_val[i];
+    __builtin_memcpy(dst, proc->cell_val, 8);
     const unsigned exponent = (unsigned)(dst[7] & 0x7F) << 4 | dst[6] >> 4;
     return exponent == 0x7FF ? 2 : 0;
 }
@@ -376,50 +523,43 @@ uint8_t map_width(uint8_t width, uint8_t zero_means) {
     return width;
 }
 
+// The start values of a sheet's settings: the file header's counts, no formats, width 9.
 void reset_settings(Sc5Proc* proc) {
     proc->max_row = proc->file_max_row;
     proc->max_col = proc->file_max_col;
-    proc->save.rec_row = -1;
     proc->sheet_fmt = 0;
     proc->sheet_fmt2 = 0;
     proc->def_width = WIDTH_DEFAULT;
     memset(proc->col_fmt, 0, sizeof proc->col_fmt);
     memset(proc->col_fmt2, 0, sizeof proc->col_fmt2);
     memset(proc->col_width, WIDTH_DEFAULT, sizeof proc->col_width);
+    proc->fold_ready &= (uint8_t)~FOLD_COLUMNS;
 }
 
-// The record loop's own state, reset at the start of every load.
+// The second format byte that an options or column record hands on to the records after it.
 struct SettingsLoop {
-    uint8_t carried;   // second format byte that a defaults record hands on
-    int16_t consumed;  // body bytes of a defaults record already read
-    bool skip;         // skip the rest of the current body
+    uint8_t carried;
 };
 
-void load_size(Sc5Proc* proc, SettingsLoop& loop) {
-    if (proc->rec_len != SIZE_BODY) {
-        loop.skip = true;
-        return;
-    }
+// Each settings record is read only when its body has the length it must have; any other is passed
+// over by the loop.
+void load_size(Sc5Proc* proc) {
+    if (proc->rec_len != SIZE_BODY) return;
     proc->max_row = last_index(get_int(proc));
     proc->max_col = last_index(get_int(proc));
 }
 
 void load_options(Sc5Proc* proc, SettingsLoop& loop) {
-    if (proc->rec_len != OPTIONS_BODY) {
-        loop.skip = true;
-        return;
-    }
+    if (proc->rec_len != OPTIONS_BODY) return;
     for (int i = 0; i < OPTIONS_BODY; ++i) {
         const uint8_t b = get_u8(proc);
         if (i == OPTIONS_FORMAT_BYTE) loop.carried = b;
     }
 }
 
-void load_defaults(Sc5Proc* proc, SettingsLoop& loop) {
-    loop.consumed = 0;
-    loop.skip = true;
+void load_defaults(Sc5Proc* proc, const SettingsLoop& loop) {
     if (proc->rec_len != DEFAULTS_BODY) return;
-    for (; loop.consumed < DEFAULTS_WIDTH; ++loop.consumed) get_byte(proc);
+    for (int i = 0; i < DEFAULTS_WIDTH; ++i) get_byte(proc);
     const uint8_t width = map_width(get_u8(proc), WIDTH_DEFAULT);
     const uint8_t coding = get_u8(proc);
     const uint8_t code = get_u8(proc);
@@ -429,15 +569,11 @@ void load_defaults(Sc5Proc* proc, SettingsLoop& loop) {
     else if (coding == DEFAULTS_CODING_ALT)
         convert_fmt(SEL_SHEET | SEL_ALT_CODING, code, loop.carried, 0, proc);
     memset(proc->col_width, width, sizeof proc->col_width);
-    loop.consumed += DEFAULTS_TAIL;
 }
 
 void load_column(Sc5Proc* proc, SettingsLoop& loop) {
     const int16_t len = proc->rec_len;
-    if (len < COLUMN_BODY_MIN || len > COLUMN_BODY_MAX) {
-        loop.skip = true;
-        return;
-    }
+    if (len < COLUMN_BODY_MIN || len > COLUMN_BODY_MAX) return;
     const int16_t column = get_int(proc);
     const uint8_t width = get_u8(proc);
     const bool settable = column >= 0 && column <= COLUMN_LAST_SET;
@@ -448,35 +584,46 @@ void load_column(Sc5Proc* proc, SettingsLoop& loop) {
     if (settable) convert_fmt(SEL_COLUMN, code, loop.carried, column, proc);
 }
 
-}  // namespace
-
-// Loads the settings of `sheet` and leaves the reader on the sheet's first row or sheet-end record.
-// A sheet outside the directory (only a foreign save block names one) gets the start values and
-// nothing is read.
-int32_t get_sheet_info(int16_t sheet, Sc5Proc* proc) {
+// Loads the settings of `sheet` and leaves the reader on the sheet's first row or sheet-end record. A
+// sheet outside the directory (only a foreign save block names one) gets the start values and nothing
+// is read. The walk's own fields in the save block are left as they are.
+void read_sheet_settings(int16_t sheet, Sc5Proc* proc) {
     const bool known = sheet >= 0 && sheet <= proc->last_sheet && sheet < SC5_MAX_SHEETS;
     if (known) xbseek(proc->sheet_pos[sheet], 0, proc);
     reset_settings(proc);
-    if (!known) return 0;
-    SettingsLoop loop = {0, 0, false};
-    proc->rec_type = (int16_t)get_byte(proc);
-    while (proc->rec_type != REC_ROW && proc->rec_type != REC_SHEET_END && proc->rec_type != REC_EOF) {
-        proc->rec_len = get_rec_len(proc);
+    if (!known) return;
+    SettingsLoop loop = {0};
+    for (;;) {
+        read_header(proc, false);
+        if (proc->rec_type == REC_ROW || proc->rec_type == REC_SHEET_END || proc->rec_type == REC_EOF) break;
         switch (proc->rec_type) {
-        case REC_SIZE: load_size(proc, loop); break;
+        case REC_SIZE: load_size(proc); break;
         case REC_OPTIONS: load_options(proc, loop); break;
         case REC_DEFAULTS: load_defaults(proc, loop); break;
         case REC_COLUMN: load_column(proc, loop); break;
-        default: loop.skip = true; break;
+        default: break;
         }
-        if (loop.skip) {
-            skip_body(proc, proc->rec_len - loop.consumed);
-            loop.consumed = 0;
-            loop.skip = false;
-        }
-        proc->rec_type = (int16_t)get_byte(proc);
+        skip_record(proc);
     }
-    if (proc->rec_type != REC_EOF) unget_byte(proc);
+    if (proc->rec_type != REC_EOF) reader_goto(proc, proc->rec_start);
+}
+
+// The one way the settings are loaded between sheets: when the save block names another sheet than the
+// loaded one (a block put back, or the move at a sheet break), its settings are loaded and the reader
+// put at `resume_at`. The save block's rec_row survives, so that a save point returned to in another
+// sheet goes on with the row it had. VwStreamSection passes the reader's own position (a description
+// changes no reading position); VwStreamRead passes the save block's (the point to go on from).
+void load_sheet_of_save_block(Sc5Proc* proc, int32_t resume_at) {
+    proc->info_sheet = proc->save.sheet;
+    read_sheet_settings(proc->save.sheet, proc);
+    xbseek(resume_at, 0, proc);
+}
+
+}  // namespace
+
+int32_t get_sheet_info(int16_t sheet, Sc5Proc* proc) {
+    read_sheet_settings(sheet, proc);
+    proc->save.rec_row = -1;
     return 0;
 }
 
@@ -514,6 +661,8 @@ void reset_reader(CharStream* stream, Sc5Proc* proc) {
     proc->row_fmt = 0;
     proc->row_fmt2 = 0;
     proc->info_sheet = 0;
+    proc->waiting = 0;
+    proc->fold_ready = 0;
 }
 
 bool read_signature(Sc5Proc* proc) {
@@ -521,16 +670,6 @@ bool read_signature(Sc5Proc* proc) {
     for (int i = 0; i < SC5_SIG_LEN; ++i) sig[i] = (char)get_byte(proc);
     sig[SC5_SIG_LEN] = '\0';
     return strcmp(sig, Sc5Init) == 0;
-}
-
-// Reads a record's type and length and returns the position of its type byte, the place to step back
-// to. Stepping back by the header's length would not do at the end of the file, where the position
-// stops moving while the failed fetches still count in the header's length.
-int32_t read_record_header(Sc5Proc* proc) {
-    const int32_t start = reader_tell(proc);
-    proc->rec_type = (int16_t)get_byte(proc);
-    proc->rec_len = get_rec_len(proc);
-    return start;
 }
 
 bool directory_acceptable(const Sc5Proc* proc) {
@@ -560,23 +699,23 @@ int32_t VwStreamOpen(CharStream* stream, uint16_t, SoWord, void* file_info, Sc5P
     reset_reader(stream, proc);
     if (!read_signature(proc)) return kNotWorksheet;
 
-    read_record_header(proc);
+    read_header(proc, false);
     if (proc->rec_type != REC_SIZE || proc->rec_len != SIZE_BODY) return kNotWorksheet;
     proc->file_max_row = last_index(get_int(proc));
     proc->file_max_col = last_index(get_int(proc));
     proc->def_width = WIDTH_DEFAULT;
     memset(proc->col_width, WIDTH_DEFAULT, sizeof proc->col_width);
 
-    read_record_header(proc);
+    read_header(proc, false);
     while (proc->rec_type != REC_DIRECTORY && proc->rec_type != REC_EOF) {
-        skip_body(proc, proc->rec_len);
-        read_record_header(proc);
+        skip_record(proc);
+        read_header(proc, false);
     }
     if (!directory_acceptable(proc)) return kNotWorksheet;
     proc->last_sheet = (int16_t)(proc->rec_len / 4 - 1);
     if (!read_sheet_positions(proc)) return kNotWorksheet;
 
-    get_sheet_info(proc->save.sheet, proc);
+    read_sheet_settings(proc->save.sheet, proc);
     proc->save.save_pos = reader_tell(proc);
     return 0;
 }
@@ -600,13 +739,10 @@ void column_name(uint16_t c, char* name) {
 
 int32_t VwStreamSection(CharStream* stream, Sc5Proc* proc) {
     proc->hstream = stream;
+    unwait(proc);
     so_call<SoRtnSectionType>(proc, SC5_SO_SECTION_TYPE, (uint16_t)1);
-    so_call<SoRtnDateBase>(proc, SC5_SO_DATE_BASE, (uint32_t)SC5_DATE_BASE, (uint16_t)1);
-    if (proc->save.sheet != proc->info_sheet) {
-        const int32_t here = reader_tell(proc);
-        reload_settings(proc);
-        xbseek(here, 0, proc);
-    }
+    so_call<SoRtnDateBase>(proc, SC5_SO_DATE_BASE, (uint32_t)SC5_DATE_BASE, (uint16_t)SC5_DATE_BASE_FLAGS);
+    if (proc->save.sheet != proc->info_sheet) load_sheet_of_save_block(proc, reader_tell(proc));
     so_call<SoRtnColumnsBegin>(proc, SC5_SO_COLUMNS_BEGIN);
     const uint16_t last = effective_last_col(proc);
     for (uint16_t c = 0; c <= last; ++c) {
@@ -628,38 +764,106 @@ namespace {
 struct CellRead {
     DataCell data;
     TextCell text;
-    int16_t count;   // body bytes read
-    bool delivered;  // an error cell went out already
-    bool number;     // a number cell is to go out
+    int16_t count;    // body bytes read (after a cell record's column byte)
+    uint16_t length;  // characters in cell_text
+    bool delivered;   // an error cell went out already
+    bool number;      // a number cell is to go out
 };
 
 int16_t text_limit(const Sc5Proc* proc) { return proc->rec_len < TEXT_LIMIT ? proc->rec_len : (int16_t)TEXT_LIMIT; }
 
+// 0x80 in each byte of `w` that is 0, and nowhere else: unlike the shorter test for "some byte is 0", no
+// borrow runs from one byte into the next, so the bytes it marks can be acted on one by one.
+inline uint64_t zero_bytes(uint64_t w) {
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    return ~(((w & low7) + low7) | w | low7);
+}
+const uint64_t kGraves = 0x6060606060606060ULL;  // a grave accent in every byte
+const uint64_t kGraveToStop = '`' ^ '.';         // turns a grave accent into a full stop
+
+// Whether some byte of `w` is 0 (exact as a yes or no; which bytes, it may not tell).
+inline bool has_zero_byte(uint64_t w) { return ((w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL) != 0; }
+
+// One word of a text, its grave accents turned into full stops for a display text.
+inline uint64_t text_word(uint64_t w, bool display_text) {
+    return display_text ? w ^ (zero_bytes(w ^ kGraves) >> 7) * kGraveToStop : w;
+}
+
+// Copies whole words of 8 characters from `from` to `to`, at most `words` of them, up to the first word
+// that holds a NUL; a display text's grave accents become full stops. Returns the characters copied.
+// The words are only moved and compared bytewise, so the machine's byte order does not matter; memcpy
+// moves them, which needs no alignment. Two words a round while two are left.
+int copy_words(const uint8_t* from, char* to, int words, bool display_text) {
+    int n = 0;
+    for (; n + 2 <= words; n += 2) {
+        uint64_t a, b;
+        __builtin_memcpy(&a, from + 8 * n, 8);
+        __builtin_memcpy(&b, from + 8 * n + 8, 8);
+        if (has_zero_byte(a) || has_zero_byte(b)) break;
+        a = text_word(a, display_text);
+        b = text_word(b, display_text);
+        __builtin_memcpy(to + 8 * n, &a, 8);
+        __builtin_memcpy(to + 8 * n + 8, &b, 8);
+    }
+    for (; n < words; ++n) {
+        uint64_t w;
+        __builtin_memcpy(&w, from + 8 * n, 8);
+        if (has_zero_byte(w)) break;
+        w = text_word(w, display_text);
+        __builtin_memcpy(to + 8 * n, &w, 8);
+    }
+    return 8 * n;
+}
+
 // Takes a text's characters into cell_text from its start until a NUL or the read limit, `c` being the
 // character before them; a display text turns grave accents into full stops. While the characters lie
-// in the buffer the cursor is held in locals, so that the stores into cell_text do not force it through
-// memory after every byte; the byte fetch finishes a text that crosses the buffer's end.
+// in the buffer they go 8 at a time, and the cursor is held in locals (the stores into cell_text would
+// otherwise force it through memory after every byte); a text that crosses the buffer's end goes on
+// through the byte fetch, which refills it, and then again by words.
 void read_text(Sc5Proc* proc, CellRead& cell, int c, bool display_text) {
-    const int16_t limit = text_limit(proc);
+    const int limit = text_limit(proc);
     int count = cell.count;
     int pos = 0;
+    char* const out = proc->cell_text;
     const uint8_t* p = proc->buf_ptr;
     int left = proc->buf_left;
-    while (c != 0 && count < limit && left > 0) {
-        c = *p++;
-        --left;
-        proc->cell_text[pos++] = (char)(display_text && c == '`' ? '.' : c);
+    while (c != 0 && count < limit) {
+        const int room = limit - count < left ? limit - count : left;
+        if (room >= 8) {
+            const int words = room / 8;
+            const int taken = copy_words(p, out + pos, words, display_text);
+            p += taken;
+            left -= taken;
+            pos += taken;
+            count += taken;
+            if (taken == 8 * words) continue;
+            // The next word holds a NUL, so the text ends within it: byte by byte, at most 8.
+            while (c != 0) {
+                c = *p++;
+                --left;
+                out[pos++] = (char)(display_text && c == '`' ? '.' : c);
+                ++count;
+            }
+            break;
+        }
+        if (left > 0) {
+            c = *p++;
+            --left;
+        } else {
+            proc->buf_ptr = (uint8_t*)p;
+            proc->buf_left = (int16_t)left;
+            c = get_byte(proc);
+            p = proc->buf_ptr;
+            left = proc->buf_left;
+        }
+        out[pos++] = (char)(display_text && c == '`' ? '.' : c);
         ++count;
     }
     proc->buf_ptr = (uint8_t*)p;
     proc->buf_left = (int16_t)left;
-    while (c != 0 && count < limit) {
-        c = get_byte(proc);
-        proc->cell_text[pos++] = (char)(display_text && c == '`' ? '.' : c);
-        ++count;
-    }
-    if (c != 0) proc->cell_text[pos] = '\0';
+    if (c != 0) out[pos] = '\0';
     cell.count = (int16_t)count;
+    cell.length = (uint16_t)(c == 0 && pos > 0 ? pos - 1 : pos);
 }
 
 // A label: its prefix sets the alignment, the text follows it.
@@ -705,16 +909,32 @@ void read_string_result(Sc5Proc* proc, CellRead& cell) {
         }
         proc->cell_text[pos] = '\0';
         if (head < LONG_STRING_HEAD) proc->cell_text[head] = '\0';
+        cell.length = (uint16_t)strlen(proc->cell_text);
         return;
     }
     proc->cell_text[pos] = '\0';
+    cell.length = (uint16_t)pos;
+}
+
+// The value area, taken in one move while it lies in the buffer.
+inline void read_value_area(Sc5Proc* proc) {
+    if (proc->buf_left >= SC5_VALUE_AREA) {
+        __builtin_memcpy(proc->cell_val, proc->buf_ptr, SC5_VALUE_AREA);
+        proc->buf_ptr += SC5_VALUE_AREA;
+        proc->buf_left = (int16_t)(proc->buf_left - SC5_VALUE_AREA);
+        return;
+    }
+    for (int i = 0; i < SC5_VALUE_AREA; ++i) proc->cell_val[i] = get_u8(proc);
 }
 
 void read_value(Sc5Proc* proc, CellRead& cell) {
-    get_bytes(proc, proc->cell_val, SC5_VALUE_AREA);
+    read_value_area(proc);
     cell.count = (int16_t)CELL_LEAD + (int16_t)SC5_VALUE_AREA;
     switch (proc->cell_val[VALUE_KIND_BYTE]) {
     case VAL_NUMBER_CLASS11:
+        // Kind 2 is a number the worksheet keeps as a date (a day count): it is shown as a date whatever
+        // class its format gives, so the class becomes 11, the date class; the variant, which picks the
+        // date's layout, stays.
         proc->cell_fmt = (uint8_t)((proc->cell_fmt & 0xF0) | 11);
         [[fallthrough]];
     case VAL_NUMBER:
@@ -733,6 +953,7 @@ void read_value(Sc5Proc* proc, CellRead& cell) {
         cell.text.alignment = (uint16_t)text_alignment('"', proc);
         const int n = copy_value_chars(proc, 0, 9);
         proc->cell_text[n] = '\0';
+        cell.length = (uint16_t)n;
         break;
     }
     case VAL_ERROR:
@@ -746,38 +967,34 @@ void read_value(Sc5Proc* proc, CellRead& cell) {
     }
 }
 
-}  // namespace
-
-// Reads the cell record at the reader and delivers exactly one cell for it.
-int32_t process_cell(Sc5Proc* proc) {
+// Decodes the body of the cell record whose header (and column byte) was read and delivers exactly one
+// cell for it: its pair from its format code, completed from the folded levels, then its content.
+void deliver_cell(Sc5Proc* proc) {
     CellRead cell;
     memset(&cell, 0, sizeof cell);
     cell.data.rec_size = sizeof cell.data;
     cell.text.rec_size = sizeof cell.text;
     proc->cell_text[0] = '\0';
+    proc->waiting = 0;
 
-    const int32_t start = read_record_header(proc);
-    if (proc->rec_type == REC_CELL) {
-        proc->save.rec_col = get_u8(proc);
-        --proc->rec_len;
-        ++proc->rec_hdr_len;
-    } else if (proc->rec_type != REC_NEXT_CELL) {
-        xbseek(start, 0, proc);
-        emit_empty_cell(proc);
-        return 0;
+    uint8_t attr, code, coding;  // then an unused byte
+    if (proc->buf_left >= CELL_LEAD) {
+        const uint32_t lead = load_le32(proc->buf_ptr);
+        attr = (uint8_t)lead;
+        code = (uint8_t)(lead >> 8);
+        coding = (uint8_t)(lead >> 16);
+        proc->buf_ptr += CELL_LEAD;
+        proc->buf_left = (int16_t)(proc->buf_left - CELL_LEAD);
+    } else {
+        attr = get_u8(proc);
+        code = get_u8(proc);
+        coding = get_u8(proc);
+        get_byte(proc);
     }
-
-    uint8_t lead[CELL_LEAD];  // attribute, format code, coding, an unused byte
-    get_bytes(proc, lead, CELL_LEAD);
-    const uint8_t attr = lead[0];
-    const uint8_t code = lead[1];
-    const uint8_t coding = lead[2];
     cell.count = CELL_LEAD;
 
-    proc->cell_fmt = 0;
-    proc->cell_fmt2 = 0;
-    convert_fmt(coding == CELL_CODING_ALT ? SEL_CELL | SEL_ALT_CODING : SEL_CELL, code, attr, 0, proc);
-    get_cell_fmt(proc);
+    const bool alternative = coding == CELL_CODING_ALT;
+    complete_pair(proc, code_first(alternative, code, attr), kCodePairs.second[alternative][code], cell_levels(proc));
 
     if ((attr & ATTR_KIND_MASK) == 0)
         read_label(proc, cell);
@@ -786,17 +1003,31 @@ int32_t process_cell(Sc5Proc* proc) {
     else
         read_value(proc, cell);
 
-    skip_body(proc, proc->rec_len - cell.count);
+    leave_record(proc);
 
-    if (cell.delivered) return 0;
+    if (cell.delivered) return;
     if (cell.number) {
         cell.data.value_aux = 0;
         format_num(&cell.data, proc);
         emit_data_cell(proc, &cell.data);
     } else {
         cell.text.reserved = 0;
-        emit_text(proc, &cell.text);
+        emit_text(proc, &cell.text, cell.length);
     }
+}
+
+}  // namespace
+
+// Reads the cell record at the reader and delivers exactly one cell for it.
+int32_t process_cell(Sc5Proc* proc) {
+    proc->cell_text[0] = '\0';
+    read_header(proc, true);
+    if (proc->rec_type != REC_CELL && proc->rec_type != REC_NEXT_CELL) {
+        xbseek(proc->rec_start, 0, proc);
+        emit_empty_cell(proc);
+        return 0;
+    }
+    deliver_cell(proc);
     return 0;
 }
 
@@ -805,25 +1036,17 @@ int32_t process_cell(Sc5Proc* proc) {
 namespace {
 
 void read_row_record(Sc5Proc* proc) {
-    int16_t count = 0;
-    if (proc->rec_len >= 2) {
-        proc->save.rec_row = get_int(proc);
-        count = 2;
-    }
+    if (proc->rec_len >= 2) proc->save.rec_row = get_int(proc);
     proc->save.rec_col = 0;
     proc->row_fmt = 0;
     proc->row_fmt2 = 0;
+    proc->fold_ready &= (uint8_t)~FOLD_ROW;
     if (proc->rec_len >= 3) {
         const uint8_t code = get_u8(proc);
-        uint8_t second = 0;
-        ++count;
-        if (proc->rec_len >= 4) {
-            second = get_u8(proc);
-            ++count;
-        }
+        const uint8_t second = proc->rec_len >= 4 ? get_u8(proc) : (uint8_t)0;
         convert_fmt(SEL_ROW, code, second, 0, proc);
     }
-    skip_body(proc, proc->rec_len - count);
+    leave_record(proc);
 }
 
 void end_of_sheet_marker(Sc5Proc* proc) { proc->save.rec_row = (int16_t)(proc->max_row + 1); }
@@ -840,9 +1063,9 @@ bool cell_selected(const Sc5Proc* proc, uint16_t first, uint16_t last) {
 // end of the file.
 void skip_rest_of_sheet(Sc5Proc* proc) {
     for (;;) {
-        read_record_header(proc);
+        read_header(proc, false);
         if (proc->rec_type == REC_EOF) return;
-        skip_body(proc, proc->rec_len);
+        skip_record(proc);
         if (proc->rec_type == REC_SHEET_END) {
             end_of_sheet_marker(proc);
             return;
@@ -879,40 +1102,63 @@ void leave_position(Sc5Proc* proc, uint16_t last_col) {
     }
 }
 
-}  // namespace
-
-int32_t goto_next_cell(uint16_t first, uint16_t last, Sc5Proc* proc) {
+// Finds the next cell record the walk delivers and leaves its header read (`waiting`), with next_row and
+// next_col naming its position, or leaves the reader at its start; false at the sheet's end. A record already waiting is judged again as a
+// fresh read of its header would judge it: a cell record's column is its own byte again (the walk has
+// moved rec_col on since), a next-cell record's is where the walk's rec_col now stands.
+bool find_cell(Sc5Proc* proc, uint16_t first, uint16_t last) {
+    Sc5Save& s = proc->save;
+    if (proc->waiting) {
+        if (proc->rec_type == REC_CELL) s.rec_col = proc->wait_col;
+        if (cell_selected(proc, first, last)) {
+            s.next_row = s.rec_row;
+            s.next_col = s.rec_col;
+            return true;
+        }
+        proc->waiting = 0;
+        skip_record(proc);
+        ++s.rec_col;
+    }
     for (;;) {
-        int32_t start = read_record_header(proc);
+        bool kept = read_header(proc, true);
         while (proc->rec_type != REC_CELL && proc->rec_type != REC_NEXT_CELL) {
             switch (proc->rec_type) {
             case REC_ROW: read_row_record(proc); break;
             case REC_SHEET_END:
-                skip_body(proc, proc->rec_len);
+                skip_record(proc);
                 end_of_sheet_marker(proc);
-                return -1;
-            case REC_EOF: return -1;
-            default: skip_body(proc, proc->rec_len); break;
+                return false;
+            case REC_EOF: return false;
+            default: skip_record(proc); break;
             }
-            start = read_record_header(proc);
-        }
-        if (proc->rec_type == REC_CELL) {
-            proc->save.rec_col = get_u8(proc);
-            --proc->rec_len;
-            ++proc->rec_hdr_len;
+            kept = read_header(proc, true);
         }
         if (cell_selected(proc, first, last)) {
-            xbseek(start, 0, proc);
-            proc->rec_len = 0;
-            proc->save.next_row = proc->save.rec_row;
-            proc->save.next_col = proc->save.rec_col;
-            return 0;
+            s.next_row = s.rec_row;
+            s.next_col = s.rec_col;
+            if (kept) {
+                proc->waiting = 1;
+                proc->wait_col = (uint8_t)s.rec_col;
+            } else {
+                // A header that crossed the buffer's end is read again when it is needed: the host file
+                // may since have failed or ended, which a fresh read must see.
+                xbseek(proc->rec_start, 0, proc);
+                proc->rec_len = 0;
+            }
+            return true;
         }
-        // Skips the rest of the body. A cell record without a body has taken the next record's type byte
-        // as its column byte: its length of -1 steps back over that byte.
-        xbseek(proc->rec_len, 1, proc);
-        ++proc->save.rec_col;
+        skip_record(proc);
+        ++s.rec_col;
     }
+}
+
+}  // namespace
+
+// The exported step of the walk leaves the reader at the found record's start.
+int32_t goto_next_cell(uint16_t first, uint16_t last, Sc5Proc* proc) {
+    if (!find_cell(proc, first, last)) return -1;
+    unwait(proc);
+    return 0;
 }
 
 int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
@@ -925,9 +1171,8 @@ int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
     // A save block of another sheet (put back, or left by the move at a sheet break) names the position
     // and the row format pair to go on with.
     if (proc->save.sheet != proc->info_sheet) {
-        reload_settings(proc);
         restore_row_format(proc);
-        xbseek(proc->save.save_pos, 0, proc);
+        load_sheet_of_save_block(proc, proc->save.save_pos);
     }
     const uint16_t last_col = effective_last_col(proc);
     // A range that leaves the walk no position on this sheet passes the sheet over.
@@ -940,23 +1185,29 @@ int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
     Sc5Save& s = proc->save;
     for (;;) {
         if (s.row < 0) {
+            unwait(proc);
             skip_rest_of_sheet(proc);
             end_sheet(proc);
             return 0;
         }
         const bool deliver = first <= s.col && s.col <= last;
         if (deliver) {
-            if (goto_next_cell(first, last, proc) != 0) {
+            if (!find_cell(proc, first, last)) {
                 end_sheet(proc);
                 return 0;
             }
             if (s.row < s.next_row || s.col < s.next_col)
                 emit_empty_cell(proc);
+            else if (proc->waiting)
+                deliver_cell(proc);
             else
                 process_cell(proc);
         }
         leave_position(proc, last_col);
-        if (deliver && emit_break(proc, SC5_BREAK_CELL) == SC5_STOP) return 0;
+        if (deliver && emit_break(proc, SC5_BREAK_CELL) == SC5_STOP) {
+            unwait(proc);
+            return 0;
+        }
     }
 }
 

@@ -9,6 +9,15 @@
 
 // ---- the instance record ----------------------------------------------------------------------
 
+// A format pair with what the levels below it supply folded in: the group bits of either byte (class
+// and variant; text and number alignment), and the decimals of the first level that sets a precision.
+struct Sc5Fold {
+    uint8_t first;
+    uint8_t second;
+    uint8_t decimals;
+};
+enum { FOLD_COLUMNS = 1, FOLD_ROW = 2, FOLD_ALL = 3 };
+
 enum {
     SC5_READER_BUF = 512,   // the reader's buffer
     SC5_STREAM_BUF = 2048,  // the character stream's buffer
@@ -18,40 +27,64 @@ enum {
     SC5_VALUE_AREA = 10     // bytes of a value cell's value area
 };
 
-// Every piece of per-file state. The save block leads, so its 20 bytes are the record's first bytes.
+// Every piece of per-file state. The save block leads, so its 20 bytes are the record's first bytes. The
+// layout up to and including the output table is fixed (request 2 answers the table's offset, and hosts
+// may look there); what the reader added later follows the user words. Each field's lifetime:
+//   [save]    the save block: what a save point carries, copied in and out by VwGetData/VwSetData
+//   [file]    set by VwStreamOpen for the whole file
+//   [reader]  the reader's buffer and position, changed by every fetch and seek
+//   [record]  the record whose header was read last
+//   [sheet]   the loaded sheet's settings, a cache keyed by info_sheet (reloaded when save.sheet differs)
+//   [row]     the current row's format pair (copied into the save block by VwStreamTell)
+//   [cell]    scratch of one cell's decoding, dead once the cell went out
+//   [bind]    the host's binding: routines and user words, the stream of the current entry-point call
 struct Sc5Proc {
-    Sc5Save save;                      // the reading position
-    int16_t buf_left;                  // unread bytes in buf; below 0 when exhausted
-    int16_t buf_len;                   // valid bytes in buf
-    int32_t buf_base;                  // file position of buf[0]
-    uint8_t buf[SC5_READER_BUF];       // the reader's buffer
-    uint8_t* buf_ptr;                  // next unread byte of buf
-    CharStream* hstream;               // the host's stream; its block is the file read
-    int16_t rec_type;                  // type of the current record; -1 at the end of the file
-    int16_t rec_len;                   // unread body bytes of the current record
-    uint8_t rec_hdr_len;               // header bytes of the current record
-    uint8_t cell_fmt;                  // the current cell's format pair, first byte
-    uint8_t cell_fmt2;                 // ... second byte
-    uint8_t cell_val[SC5_VALUE_AREA];  // the current cell's value area
-    int16_t last_sheet;                // index of the last sheet
-    int16_t file_max_row;              // last row, from the file header
-    int16_t file_max_col;              // last column, from the file header
-    int32_t sheet_pos[SC5_MAX_SHEETS]; // file position of each sheet
-    int16_t info_sheet;                // the sheet whose settings are loaded
-    int16_t max_row;                   // last row of the loaded sheet
-    int16_t max_col;                   // last column of the loaded sheet
-    uint8_t def_width;                 // default column width
-    uint8_t col_width[SC5_MAX_COLS];   // width of each column
-    uint8_t sheet_fmt;                 // sheet-wide format pair
+    Sc5Save save;                      // [save]   the reading position
+    int16_t buf_left;                  // [reader] unread bytes in buf; below 0 when exhausted
+    int16_t buf_len;                   // [reader] valid bytes in buf
+    int32_t buf_base;                  // [reader] file position of buf[0]
+    uint8_t buf[SC5_READER_BUF];       // [reader] the reader's buffer
+    uint8_t* buf_ptr;                  // [reader] next unread byte of buf
+    CharStream* hstream;               // [bind]   the host's stream; its block is the file read
+    int16_t rec_type;                  // [record] type of the current record; -1 at the end of the file
+    int16_t rec_len;                   // [record] body bytes of the current record after its column byte
+    uint8_t pad_hdr_len;               // layout padding: once the header's length, which nothing reads
+    uint8_t cell_fmt;                  // [cell]   the current cell's format pair, first byte
+    uint8_t cell_fmt2;                 // [cell]   ... second byte
+    uint8_t cell_val[SC5_VALUE_AREA];  // [cell]   the current cell's value area
+    int16_t last_sheet;                // [file]   index of the last sheet
+    int16_t file_max_row;              // [file]   last row, from the file header
+    int16_t file_max_col;              // [file]   last column, from the file header
+    int32_t sheet_pos[SC5_MAX_SHEETS]; // [file]   file position of each sheet
+    int16_t info_sheet;                // [sheet]  the sheet whose settings are loaded: the cache's key
+    int16_t max_row;                   // [sheet]  last row of the loaded sheet
+    int16_t max_col;                   // [sheet]  last column of the loaded sheet
+    uint8_t def_width;                 // [sheet]  default column width
+    uint8_t col_width[SC5_MAX_COLS];   // [sheet]  width of each column
+    uint8_t sheet_fmt;                 // [sheet]  sheet-wide format pair
     uint8_t sheet_fmt2;
-    uint8_t col_fmt[SC5_MAX_COLS];     // column format pairs
+    uint8_t col_fmt[SC5_MAX_COLS];     // [sheet]  column format pairs
     uint8_t col_fmt2[SC5_MAX_COLS];
-    uint8_t row_fmt;                   // the current row's format pair
+    uint8_t row_fmt;                   // [row]    the current row's format pair
     uint8_t row_fmt2;
-    char cell_text[SC5_TEXT_MAX + 1];  // text of the current cell, NUL-terminated
-    SoRoutine so_rtns[SC5_SO_COUNT];   // the host's output routines, in slot order
-    SoWord user1;                      // the host's words, passed back on every output call
+    char cell_text[SC5_TEXT_MAX + 1];  // [cell]   text of the current cell, NUL-terminated
+    SoRoutine so_rtns[SC5_SO_COUNT];   // [bind]   the host's output routines, in slot order
+    SoWord user1;                      // [bind]   the host's words, passed back on every output call
     SoWord user2;
+    // ---- after the fixed layout ----
+    int32_t rec_start;                 // [record] file position of the current record's type byte
+    int32_t rec_end;                   // [record] file position just past the current record
+    uint8_t waiting;                   // [record] the current record is the cell the walk goes to next,
+                                       //          its header read; only inside VwStreamRead
+    uint8_t wait_col;                  // [record] that cell record's own column byte
+    uint8_t fold_ready;                // FOLD_* bits: which folded format pairs below are up to date
+    uint8_t row_keep;                  // [row]    folded row pair: its group bits of the first byte,
+    uint8_t row_pass;                  //          the first-byte bits that the levels below may give,
+    uint8_t row_keep2;                 //          the same for the second byte,
+    uint8_t row_pass2;
+    uint8_t row_decimals;              //          its decimals when it sets a precision, else 0
+    Sc5Fold col_fold[SC5_MAX_COLS + 1];// [sheet]  per column: its pair over the sheet's over the
+                                       //          defaults; the last entry for columns past 255
 };
 
 // Byte offsets of the save block's fields; the reserved pair carries the row format pair.
@@ -185,6 +218,12 @@ static inline int get_byte(Sc5Proc* proc) {
 static inline void unget_byte(Sc5Proc* proc) {
     ++proc->buf_left;
     --proc->buf_ptr;
+}
+
+// The 32-bit little-endian number at `p`, for any alignment and either byte order of the machine: four
+// byte loads that the compiler may merge into one where the machine allows.
+static inline uint32_t load_le32(const uint8_t* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
 // The reader's logical position: the file position of the next byte get_byte delivers.

@@ -92,10 +92,11 @@ TEST_F(FormatRoutines, AlternativeCodingTable) {
     }
 }
 
-// The record's bytes, for telling what a call changed.
+// The record's bytes of its fixed layout (up to the user words), for telling what a call changed. What
+// follows them is the reader's own bookkeeping, folded pairs among it, which follows the pairs.
 std::vector<uint8_t> snapshot(const Sc5Proc* proc) {
     const auto* p = reinterpret_cast<const uint8_t*>(proc);
-    return std::vector<uint8_t>(p, p + sizeof(Sc5Proc));
+    return std::vector<uint8_t>(p, p + offsetof(Sc5Proc, rec_start));
 }
 
 TEST_F(FormatRoutines, SelectorChoosesThePairAndTheCodingAndNothingElseChanges) {
