@@ -374,6 +374,12 @@ Digested digest_read(const BenchWorkbook& wb, uint32_t stop_every) {
     return d;
 }
 
+std::string hex(uint64_t v) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
 // Each workbook once with digesting routines: the whole read delivers what the workbook holds without
 // allocating, a read resumed after every cell delivers the same cells, and every return to a save point
 // delivers what followed that save point the first time.
@@ -400,6 +406,10 @@ bool check_reads() {
         CountingReader reader(g_lib, file, Routines::Digest);
         const SavePointRun run = read_with_save_points(reader, wb.positions, kSaveEvery, kReturns, kReturnSeed);
         if (!run.ok || run.cells_first_pass != wb.positions) complain(wb, "the save-point pass missed cells");
+        // The three read patterns must deliver the very same cells: one digest for all of them.
+        if (run.first_pass_digest != stream.tally.digest || resume.tally.digest != stream.tally.digest)
+            complain(wb, "the digests of stream, resume and save points differ: " + hex(stream.tally.digest) + " " +
+                             hex(resume.tally.digest) + " " + hex(run.first_pass_digest));
         if (run.mismatches != 0)
             complain(wb, std::to_string(run.mismatches) + " returns to a save point delivered other cells");
     }

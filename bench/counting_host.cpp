@@ -16,6 +16,12 @@ void fold(uint64_t& digest, const void* bytes, size_t n) {
     for (size_t i = 0; i < n; ++i) digest = (digest ^ p[i]) * kFnvPrime;
 }
 
+// Into the digest that the read patterns reset and into the one of the whole run.
+void fold(Tally& tally, const void* bytes, size_t n) {
+    fold(tally.digest, bytes, n);
+    fold(tally.whole_digest, bytes, n);
+}
+
 template <Routines kind>
 int32_t on_break(uint16_t brk, uint32_t, SoWord user1, SoWord) {
     HostState& h = host(user1);
@@ -41,9 +47,9 @@ int32_t on_data_cell(const DataCell* cell, SoWord user1, SoWord) {
     if constexpr (kind == Routines::Digest) {
         // An empty cell defines only its size and kind.
         if (cell->cell_kind == SC5_CELL_EMPTY)
-            fold(h.tally.digest, cell, 4);
+            fold(h.tally, cell, 4);
         else
-            fold(h.tally.digest, cell, sizeof *cell);
+            fold(h.tally, cell, sizeof *cell);
     }
     return 0;
 }
@@ -55,8 +61,8 @@ int32_t on_text_cell(const TextCell* cell, uint16_t count, const char* text, uin
     ++h.tally.text_pieces;
     h.tally.text_bytes += count;
     if constexpr (kind == Routines::Digest) {
-        fold(h.tally.digest, cell, sizeof *cell);
-        fold(h.tally.digest, text, count);
+        fold(h.tally, cell, sizeof *cell);
+        fold(h.tally, text, count);
     }
     return 0;
 }
@@ -66,7 +72,7 @@ int32_t on_more_text(uint16_t count, const char* text, uint16_t, SoWord user1, S
     HostState& h = host(user1);
     ++h.tally.text_pieces;
     h.tally.text_bytes += count;
-    if constexpr (kind == Routines::Digest) fold(h.tally.digest, text, count);
+    if constexpr (kind == Routines::Digest) fold(h.tally, text, count);
     return 0;
 }
 
@@ -176,6 +182,7 @@ SavePointRun read_with_save_points(CountingReader& reader, uint64_t positions, u
     }
     run.save_points = saves.size();
     run.cells_first_pass = h.tally.delivered() - start_cells;
+    run.first_pass_digest = h.tally.whole_digest;
     if (saves.empty()) return run;
 
     // Returns: put back a random earlier save point and read on to its next stop.

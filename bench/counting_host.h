@@ -24,6 +24,7 @@ struct Tally {
     uint64_t columns = 0;
     uint64_t cell_breaks = 0;
     uint64_t digest = kDigestStart;  // FNV-1a over every delivered cell, with Routines::Digest only
+    uint64_t whole_digest = kDigestStart;  // the same, never reset: of every cell since the start
 
     uint64_t delivered() const { return data_cells + empty_cells + text_cells; }
 };
@@ -90,6 +91,7 @@ struct SavePointRun {
     uint64_t cells_first_pass = 0;
     uint64_t cells_after_returns = 0;
     uint64_t mismatches = 0;  // returns that delivered other cells than the first pass (Digest only)
+    uint64_t first_pass_digest = kDigestStart;  // of every cell of the first pass (Digest only)
     bool ok = true;           // false when a read call neither delivered nor ended the sheet
 };
 SavePointRun read_with_save_points(CountingReader& reader, uint64_t positions, uint32_t every, uint32_t returns,
