@@ -1,8 +1,15 @@
-# Installation: the filter (lib/), its public header (include/), sc5view (bin/), a pkg-config file and a
-# CMake package, so that a host finds the filter either way:
+# Installation, in two components that the Debian packages of cmake/Package.cmake follow:
 #
-#   pkg-config --cflags sc5filter           the header; --variable=filter gives the library to dlopen
-#   find_package(sc5filter)                 the imported target sc5filter::sc5filter
+#   runtime   the filter under its soname (lib/libsc5filter.so.1 and the file it names), sc5view and
+#             its man page
+#   dev       the header, the unversioned development name libsc5filter.so, a pkg-config file and a
+#             CMake package
+#
+# The filter is loaded with dlopen, never linked, so neither file offers it to a linker:
+#
+#   pkg-config --cflags sc5filter           the header; --variable=filter names the file to dlopen
+#   find_package(sc5filter)                 sc5filter::headers for the header, and
+#                                           $<TARGET_SONAME_FILE:sc5filter::sc5filter> the file to dlopen
 #
 # Both files locate the installation relative to themselves, so a tree installed with
 # `cmake --install BUILD --prefix DIR` works wherever DIR is.
@@ -10,21 +17,29 @@ include(CMakePackageConfigHelpers)
 
 set(SC5_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/sc5filter)
 set(SC5_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(SC5_RUNTIME_PACKAGE sc5filter)
+set(SC5_DEV_PACKAGE sc5filter-dev)
+
+add_library(sc5filter_headers INTERFACE)
+target_include_directories(sc5filter_headers INTERFACE
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+set_target_properties(sc5filter_headers PROPERTIES EXPORT_NAME headers)
 
 install(TARGETS sc5filter EXPORT sc5filterTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/sc5filter.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev)
+install(TARGETS sc5filter_headers EXPORT sc5filterTargets)
+install(FILES ${PROJECT_SOURCE_DIR}/include/sc5filter.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 if(TARGET sc5view)
-  install(TARGETS sc5view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS sc5view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 endif()
 
-# CMake package: the exported target, a config file that includes it, and a version file.
-install(EXPORT sc5filterTargets NAMESPACE sc5filter:: DESTINATION ${SC5_CMAKE_DIR})
+# CMake package: the exported targets, a config file that includes them, and a version file.
+install(EXPORT sc5filterTargets NAMESPACE sc5filter:: DESTINATION ${SC5_CMAKE_DIR} COMPONENT dev)
 set(SC5_PACKAGE_INIT "@PACKAGE_INIT@")  # kept for configure_package_config_file below
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/install/sc5filterConfig.cmake.in CONTENT [[
-# sc5filter: the worksheet filter. Defines the imported target sc5filter::sc5filter (the shared
-# library, with the include folder of sc5filter.h); hosts dlopen $<TARGET_FILE:sc5filter::sc5filter>.
+# sc5filter: the worksheet filter, which hosts load with dlopen. Defines the imported targets
+# sc5filter::headers (the include folder of sc5filter.h: link this one) and sc5filter::sc5filter (the
+# library itself: dlopen $<TARGET_SONAME_FILE:sc5filter::sc5filter>, do not link it).
 @SC5_PACKAGE_INIT@
 include("${CMAKE_CURRENT_LIST_DIR}/sc5filterTargets.cmake")
 check_required_components(sc5filter)
@@ -35,21 +50,50 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/install/sc5filterConfigVe
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/install/sc5filterConfig.cmake
               ${PROJECT_BINARY_DIR}/install/sc5filterConfigVersion.cmake
-        DESTINATION ${SC5_CMAKE_DIR})
+        DESTINATION ${SC5_CMAKE_DIR} COMPONENT dev)
 
-# pkg-config: the prefix is found from the file's own folder.
+# pkg-config: the prefix is found from the file's own folder. No Libs: the filter is not linked.
 file(RELATIVE_PATH SC5_PC_TO_PREFIX /prefix/${SC5_PKGCONFIG_DIR} /prefix)
 string(REGEX REPLACE "/$" "" SC5_PC_TO_PREFIX "${SC5_PC_TO_PREFIX}")
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/install/sc5filter.pc CONTENT [[
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/install/sc5filter.pc.in CONTENT [[
 prefix=${pcfiledir}/@SC5_PC_TO_PREFIX@
 libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
 includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
-filter=${libdir}/libsc5filter.so
+# The filter is loaded with dlopen, not linked: hosts load the file this names (the runtime package's).
+filter=${libdir}/$<TARGET_SONAME_FILE_NAME:sc5filter>
 
 Name: sc5filter
 Description: @PROJECT_DESCRIPTION@; hosts dlopen the library named by the variable filter
 Version: @PROJECT_VERSION@
 Cflags: -I${includedir}
-Libs: -L${libdir} -lsc5filter
 ]] @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/install/sc5filter.pc DESTINATION ${SC5_PKGCONFIG_DIR})
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/install/sc5filter.pc INPUT ${PROJECT_BINARY_DIR}/install/sc5filter.pc.in)
+install(FILES ${PROJECT_BINARY_DIR}/install/sc5filter.pc DESTINATION ${SC5_PKGCONFIG_DIR} COMPONENT dev)
+
+# The man page and each package's copyright and changelog, compressed as Debian wants them (gzip -9n:
+# best compression, no name or time stamp).
+set(SC5_DOC_DIR ${PROJECT_BINARY_DIR}/install/doc)
+string(TIMESTAMP SC5_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(SC5_MAINTAINER "sc5filter maintainers <maintainers@users.noreply.c-seed-a2ccc813.example>")
+function(sc5_gzip source target)
+  add_custom_command(OUTPUT ${target} COMMAND gzip -9nc ${source} > ${target} DEPENDS ${source} VERBATIM)
+endfunction()
+sc5_gzip(${PROJECT_SOURCE_DIR}/doc/sc5view.1 ${SC5_DOC_DIR}/sc5view.1.gz)
+set(SC5_DOC_OUTPUTS ${SC5_DOC_DIR}/sc5view.1.gz)
+foreach(pkg ${SC5_RUNTIME_PACKAGE} ${SC5_DEV_PACKAGE})
+  file(CONFIGURE OUTPUT ${SC5_DOC_DIR}/${pkg}/changelog CONTENT
+"${pkg} (${PROJECT_VERSION}) unstable; urgency=medium
+
+  * Packaged from the project's own build (cpack).
+
+ -- ${SC5_MAINTAINER}  ${SC5_CHANGELOG_DATE}
+")
+  sc5_gzip(${SC5_DOC_DIR}/${pkg}/changelog ${SC5_DOC_DIR}/${pkg}/changelog.gz)
+  list(APPEND SC5_DOC_OUTPUTS ${SC5_DOC_DIR}/${pkg}/changelog.gz)
+endforeach()
+add_custom_target(sc5_install_docs ALL DEPENDS ${SC5_DOC_OUTPUTS})
+install(FILES ${SC5_DOC_DIR}/sc5view.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright ${SC5_DOC_DIR}/${SC5_RUNTIME_PACKAGE}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${SC5_RUNTIME_PACKAGE} COMPONENT runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright ${SC5_DOC_DIR}/${SC5_DEV_PACKAGE}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${SC5_DEV_PACKAGE} COMPONENT dev)

@@ -325,9 +325,14 @@ private:
 // Throws std::runtime_error when a sheet does not end within `max_reads` calls of VwStreamRead.
 int read_workbook(Instance& inst, uint64_t max_reads = UINT64_MAX);
 
-// The default location of the filter beside a running program: the first of <dir of exe>/libsc5filter.so,
-// <dir of exe>/../lib/libsc5filter.so and <dir of exe>/../filter/libsc5filter.so (the build tree) that
-// exists; the first of them when none does.
+// The filter's soname (libsc5filter.so.N): the name hosts load, shipped by the runtime package.
+const char* filter_soname();
+
+// The filter a running program loads when it is not told one: the first that exists of the soname in
+// <dir of exe>, in <dir of exe>/../<library folder of the install layout> and in <dir of exe>/../filter
+// (the build tree), as a normalised path; else the file the dynamic loader finds for the soname on its
+// library path (LD_LIBRARY_PATH, the system's folders); else the soname itself (which load() then
+// reports as missing).
 std::string default_filter_path();
 
 }  // namespace sc5

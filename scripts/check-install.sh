@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the project into a temporary prefix and checks that a host can be built against the
 # installation alone: examples/minimal_host.c once through pkg-config and once through
-# find_package(sc5filter) in a tiny CMake project. Both run on examples/showcase.cal and must print
-# what tests/golden/showcase.minimal_host.txt holds; the installed sc5view must find the installed
-# filter by itself and show the workbook as tests/golden/showcase.txt holds.
+# find_package(sc5filter) in a tiny CMake project, neither linking the filter. Both run on
+# examples/showcase.cal and must print what tests/golden/showcase.minimal_host.txt holds; the installed
+# sc5view must find the installed filter by its soname and show the workbook as
+# tests/golden/showcase.txt holds.
 #
 #   scripts/check-install.sh [BUILD_DIR]     (default: build/, configured and built when missing)
 set -euo pipefail
@@ -12,7 +13,7 @@ build=${1:-$root/build}
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   cmake -S "$root" -B "$build" -G Ninja >/dev/null
 fi
-cmake --build "$build" --target sc5filter sc5view >/dev/null
+cmake --build "$build" --target sc5filter sc5view sc5_install_docs >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -33,10 +34,14 @@ same() {  # same EXPECTED ACTUAL WHAT
 step "pkg-config"
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 export PKG_CONFIG_PATH=$prefix/${libdir:-lib}/pkgconfig
+# The filter is loaded, not linked: pkg-config offers no library to link.
+[[ -z "$(pkg-config --libs sc5filter | tr -d ' ')" ]] ||
+  { echo "check-install: pkg-config offers the filter to the linker: $(pkg-config --libs sc5filter)" >&2; exit 1; }
 cc -std=c11 -Wall -Wextra -Werror $(pkg-config --cflags sc5filter) "$root/examples/minimal_host.c" -ldl \
   -o "$work/host_pc"
 filter=$(pkg-config --variable=filter sc5filter)
 [[ -f "$filter" ]] || { echo "check-install: pkg-config names no installed filter: $filter" >&2; exit 1; }
+[[ "$filter" == */libsc5filter.so.[0-9]* ]] || { echo "check-install: pkg-config names no soname: $filter" >&2; exit 1; }
 "$work/host_pc" "$filter" "$showcase" >"$work/pc.txt"
 same "$golden/showcase.minimal_host.txt" "$work/pc.txt" "minimal_host built through pkg-config"
 
@@ -47,8 +52,8 @@ cmake_minimum_required(VERSION 3.25)
 project(sc5filter_consumer C)
 find_package(sc5filter 1 REQUIRED)
 add_executable(minimal_host "$root/examples/minimal_host.c")
-target_link_libraries(minimal_host PRIVATE sc5filter::sc5filter \${CMAKE_DL_LIBS})
-file(GENERATE OUTPUT filter-path.txt CONTENT "\$<TARGET_FILE:sc5filter::sc5filter>")
+target_link_libraries(minimal_host PRIVATE sc5filter::headers \${CMAKE_DL_LIBS})
+file(GENERATE OUTPUT filter-path.txt CONTENT "\$<TARGET_SONAME_FILE:sc5filter::sc5filter>")
 CMAKE
 cmake -S "$work/consumer" -B "$work/consumer/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/consumer/build" >/dev/null
@@ -57,9 +62,19 @@ filter=$(cat "$work/consumer/build/filter-path.txt")
 "$work/consumer/build/minimal_host" "$filter" "$showcase" >"$work/cmake.txt"
 same "$golden/showcase.minimal_host.txt" "$work/cmake.txt" "minimal_host built through find_package"
 
+readelf -d "$work/consumer/build/minimal_host" | grep -q 'NEEDED.*sc5filter' &&
+  { echo "check-install: the host built through find_package links the filter" >&2; exit 1; }
+
 step "installed sc5view"
-(cd "$work" && "$prefix/bin/sc5view" --version) | grep -q "filter $prefix/" ||
+# The installed filter by its soname, found from sc5view's own folder, and without the development name
+# (as a runtime package ships it); a copy of sc5view elsewhere finds it on the library path.
+rm "$prefix/${libdir:-lib}/libsc5filter.so"
+(cd "$work" && "$prefix/bin/sc5view" --version) | grep -q "filter $prefix/${libdir:-lib}/libsc5filter.so.[0-9]*:" ||
   { echo "check-install: the installed sc5view does not load the installed filter" >&2; exit 1; }
+mkdir "$work/elsewhere" && cp "$prefix/bin/sc5view" "$work/elsewhere/"
+(cd "$work" && LD_LIBRARY_PATH="$prefix/${libdir:-lib}" "$work/elsewhere/sc5view" --version) |
+  grep -q "filter $prefix/${libdir:-lib}/libsc5filter.so.[0-9]*:" ||
+  { echo "check-install: sc5view outside the prefix does not find the filter on the library path" >&2; exit 1; }
 "$prefix/bin/sc5view" "$showcase" >"$work/view.txt"
 same "$golden/showcase.txt" "$work/view.txt" "the installed sc5view"
 step "ok"

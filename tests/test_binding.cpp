@@ -2,6 +2,7 @@
 // routine; VwLocalDown gives the very handle back, unclosed. Then the host core's own pieces that every
 // other test relies on: the Instance, read_workbook's loop and the text form of an output call.
 #include <bit>
+#include <filesystem>
 
 #include "frame_fixture.h"
 
@@ -149,11 +150,12 @@ TEST(Describe, EqualCallsAndOnlyThoseCompareEqual) {
     EXPECT_FALSE(a == b);
 }
 
-TEST(DefaultFilterPath, FindsTheBuildTreesFilter) {
+TEST(DefaultFilterPath, FindsTheBuildTreesFilterByItsSoname) {
     // The test binary lives in tests/ beside filter/ in the build tree.
-    const std::string path = default_filter_path();
-    EXPECT_NE(path.find("/../filter/libsc5filter.so"), std::string::npos) << path;
-    EXPECT_NO_THROW(FilterLibrary::load(path));
+    const std::filesystem::path path = default_filter_path();
+    EXPECT_EQ(path.filename(), filter_soname());
+    EXPECT_EQ(path.parent_path(), std::filesystem::path(SC5_FILTER_PATH).parent_path());
+    EXPECT_NO_THROW(FilterLibrary::load(path.string()));
 }
 
 }  // namespace

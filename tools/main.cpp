@@ -2,7 +2,6 @@
 #include "batch.h"
 #include "convert.h"
 #include "exit_status.h"
-#include "filter_locator.h"
 #include "interrupt.h"
 #include "options.h"
 #include "output_plan.h"
@@ -38,7 +37,7 @@ std::string info_text(const sc5::FilterApi& api, uint16_t request, size_t size) 
 std::string filter_path(const Options& o) {
     if (o.filter) return *o.filter;
     const char* named = std::getenv("SC5VIEW_FILTER");
-    return named && *named ? named : locate_filter();
+    return named && *named ? named : sc5::default_filter_path();
 }
 
 // The text grid's page on standard output: --width, else the terminal's width when standard output
