@@ -17,6 +17,7 @@
 #include "ods_xml.h"
 #include "text_codec.h"
 
+#include <libxml/parser.h>
 #include <libxml/xmlwriter.h>
 #include <zip.h>
 
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -126,6 +128,10 @@ std::string iso_date(const CivilDate& d) {
 class OdsWriter : public SheetWriter {
 public:
     explicit OdsWriter(const std::string& path) : path_(path) {
+        // libxml2 sets up its globals on first use, which is not safe from several threads at once
+        // (a batch converts inputs in parallel): once, before any writer of any thread.
+        static std::once_flag xml_ready;
+        std::call_once(xml_ready, xmlInitParser);
         int err = 0;
         zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         if (!zip_) {
