@@ -1,7 +1,7 @@
 """The exceptions of sc5, one for each failure sc5view reports with an exit code of its own."""
 from __future__ import annotations
 
-from typing import NoReturn
+from typing import Any, NoReturn, Tuple
 
 
 class Error(Exception):
@@ -18,7 +18,7 @@ class Error(Exception):
     def __str__(self) -> str:
         return f"{self.filename}: {self.reason}" if self.filename else self.reason
 
-    def __reduce__(self):  # survives pickling, e.g. from a dask worker
+    def __reduce__(self) -> Tuple[Any, ...]:  # survives pickling, e.g. from a dask worker
         return (_rebuild, (type(self), self.reason, self.filename, getattr(self, "errno", None)))
 
 
@@ -80,6 +80,6 @@ def _rebuild(cls: type[Error], reason: str, filename: str | None, errno: int | N
 def raise_failure(code: int, reason: str, errno: int) -> NoReturn:
     """Raises the exception of a failure the extension reports (by sc5view's exit code)."""
     error = _BY_CODE.get(code, InternalError)(reason)
-    if isinstance(error, OSError):
-        error.errno = errno or None
+    if isinstance(error, OSError) and errno:
+        error.errno = errno
     raise error

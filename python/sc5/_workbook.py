@@ -167,7 +167,8 @@ def read(source: Source, sheet: int) -> "pandas.DataFrame": ...
 def read(source: Source, sheet: Sequence[int]) -> Dict[int, "pandas.DataFrame"]: ...
 
 
-def read(source: Source, sheet: Union[None, int, Sequence[int]] = None):
+def read(source: Source,
+         sheet: Union[None, int, Sequence[int]] = None) -> Union["pandas.DataFrame", Dict[int, "pandas.DataFrame"]]:
     """Reads a workbook into DataFrames (see Sheet.to_pandas), like pandas.read_excel's sheet_name:
     ``sheet=None`` gives a dict of every sheet by index (from 0), an int that sheet's DataFrame, a list
     of ints a dict of those. Raises NoSuchSheet for a sheet the workbook does not have, and what
@@ -185,6 +186,6 @@ def read(source: Source, sheet: Union[None, int, Sequence[int]] = None):
 
     if sheet is None:
         return {s.index: s.to_pandas() for s in workbook.sheets}
-    if isinstance(sheet, int) and not isinstance(sheet, bool):
+    if isinstance(sheet, int):
         return pick(sheet).to_pandas()
     return {i: pick(i).to_pandas() for i in sheet}

@@ -34,6 +34,9 @@ from ._workbook import read
 if TYPE_CHECKING:
     from distributed import Client
 
+#: A folder (its files that match a pattern) or a list of paths.
+PathsOrFolder = Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathLike[str]"]]]
+
 
 class FileResult(NamedTuple):
     """What became of one file: `value` is what `convert` returned, or None after a failure;
@@ -50,8 +53,7 @@ class FileResult(NamedTuple):
         return self.error_type is None
 
 
-def worksheet_paths(source: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathLike[str]"]]],
-                    pattern: str = "*.cal") -> List[str]:
+def worksheet_paths(source: "PathsOrFolder", pattern: str = "*.cal") -> List[str]:
     """The files of a folder that match `pattern` (sorted; case as given), or the paths of a list."""
     if isinstance(source, (str, os.PathLike)):
         folder = os.fspath(source)
@@ -69,13 +71,13 @@ def convert_file(path: str, convert: Callable[[str], Any] = read) -> FileResult:
         return FileResult(path, None, type(error).__name__, str(error))
 
 
-def read_archive(client: "Client", source, convert: Callable[[str], Any] = read, *, pattern: str = "*.cal",
-                 retries: int = 2) -> List[FileResult]:
+def read_archive(client: "Client", source: PathsOrFolder, convert: Callable[[str], Any] = read, *,
+                 pattern: str = "*.cal", retries: int = 2) -> List[FileResult]:
     """Converts every worksheet of a folder (the files matching `pattern`) or of a list of paths on the
     cluster behind `client`, one task per file, and returns one FileResult per file in input order.
     `convert` (default sc5.read: {sheet index: DataFrame}) runs in the workers and must be picklable."""
     paths = worksheet_paths(source, pattern)
-    futures = client.map(convert_file, paths, convert=convert, pure=False, retries=retries)
+    futures = client.map(convert_file, paths, convert=convert, pure=False, retries=retries)  # type: ignore[no-untyped-call]
     results = []
     for path, future in zip(paths, futures):
         try:
