@@ -10,7 +10,17 @@ import pytest
 REPO = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("SC5_BUILD_DIR", REPO / "build"))
 EXAMPLES = sorted((REPO / "examples").glob("*.cal"))
+SHOWCASE = REPO / "examples" / "showcase.cal"  # texts, numbers in every format, dates, errors: 4 sheets
 RANDOM_BOOKS = 6
+
+
+# Every workbook the comparisons read: the examples, then generated ones, by file name.
+GENERATED_NAMES = [f"book{i}.cal" for i in range(1, RANDOM_BOOKS + 1)] + ["typed.cal"]
+WORKBOOK_NAMES = [p.name for p in EXAMPLES] + GENERATED_NAMES
+
+
+def workbook_path(name: str, generated: Path) -> Path:
+    return REPO / "examples" / name if name not in GENERATED_NAMES else generated / name
 
 
 def build_tool(name: str) -> Path:

@@ -4,7 +4,7 @@ import math
 import pytest
 
 import sc5
-from conftest import EXAMPLES, RANDOM_BOOKS, sc5view_json
+from conftest import SHOWCASE, WORKBOOK_NAMES, sc5view_json, workbook_path
 
 
 def as_sc5view_cell(cell: sc5.Cell) -> dict:
@@ -33,13 +33,9 @@ def same_number(a, b) -> bool:
     return a == b or (isinstance(a, float) and isinstance(b, float) and math.isnan(a) and math.isnan(b))
 
 
-def workbook_paths(generated):
-    return EXAMPLES + [generated / f"book{i}.cal" for i in range(1, RANDOM_BOOKS + 1)] + [generated / "typed.cal"]
-
-
-@pytest.mark.parametrize("which", range(len(EXAMPLES) + RANDOM_BOOKS + 1))
-def test_cells_and_shown_texts_equal_sc5view(which, generated, sc5view):
-    path = workbook_paths(generated)[which]
+@pytest.mark.parametrize("name", WORKBOOK_NAMES)
+def test_cells_and_shown_texts_equal_sc5view(name, generated, sc5view):
+    path = workbook_path(name, generated)
     expected = sc5view_json(sc5view, path)
     book = sc5.open(path)
     assert len(book.sheets) == len(expected["sheets"])
@@ -59,7 +55,7 @@ def test_cells_and_shown_texts_equal_sc5view(which, generated, sc5view):
 
 
 def test_shown_text_of_texts_and_errors():
-    sheet = sc5.open(EXAMPLES[[p.name for p in EXAMPLES].index("showcase.cal")]).sheets[1]
+    sheet = sc5.open(SHOWCASE).sheets[1]
     errors = [c for c in sheet if c.kind == "error"]
     assert len(errors) == 4
     assert all(c.shown == "ERROR" and c.value is None and c.display is None for c in errors)
@@ -68,5 +64,5 @@ def test_shown_text_of_texts_and_errors():
 
 
 def test_code_page_437_texts_arrive_as_unicode():
-    sheet = sc5.open(EXAMPLES[[p.name for p in EXAMPLES].index("showcase.cal")]).sheets[0]
+    sheet = sc5.open(SHOWCASE).sheets[0]
     assert "Café Zürich" in [c.value for c in sheet]

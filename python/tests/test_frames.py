@@ -7,7 +7,7 @@ import pandas as pd
 import pytest
 
 import sc5
-from conftest import EXAMPLES, RANDOM_BOOKS
+from conftest import SHOWCASE, WORKBOOK_NAMES, workbook_path
 
 # Day 0 of the 1900 day numbering, from day 61 (1 March 1900) on, where it runs with the calendar.
 DAY_ZERO_1900 = datetime.datetime(1899, 12, 30)
@@ -45,10 +45,9 @@ def check_frame(sheet: sc5.Sheet, df: pd.DataFrame) -> None:
     assert df.isna().to_numpy()[~seen].all(), "a position without a cell holds a value"
 
 
-@pytest.mark.parametrize("which", range(len(EXAMPLES) + RANDOM_BOOKS))
-def test_every_cell_lands_in_the_frame(which, generated):
-    path = (EXAMPLES + [generated / f"book{i}.cal" for i in range(1, RANDOM_BOOKS + 1)])[which]
-    for sheet in sc5.open(path).sheets:
+@pytest.mark.parametrize("name", WORKBOOK_NAMES)
+def test_every_cell_lands_in_the_frame(name, generated):
+    for sheet in sc5.open(workbook_path(name, generated)).sheets:
         check_frame(sheet, sheet.to_pandas())
 
 
@@ -80,7 +79,7 @@ def test_column_types_follow_what_columns_hold(generated):
 
 
 def test_read_gives_every_sheet_or_the_ones_asked_for():
-    path = EXAMPLES[[p.name for p in EXAMPLES].index("showcase.cal")]
+    path = SHOWCASE
     frames = sc5.read(path)
     sheets = sc5.open(path).sheets
     assert list(frames) == [0, 1, 2, 3]

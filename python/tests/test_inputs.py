@@ -9,9 +9,8 @@ from pathlib import Path
 import pytest
 
 import sc5
-from conftest import EXAMPLES, run_sc5view
+from conftest import SHOWCASE, run_sc5view
 
-SHOWCASE = EXAMPLES[[p.name for p in EXAMPLES].index("showcase.cal")]
 
 
 def all_cells(book: sc5.Workbook):
@@ -64,7 +63,7 @@ def test_a_pipe_is_read_to_its_end():
     assert all_cells(book) == all_cells(sc5.open(SHOWCASE))
 
 
-@pytest.mark.parametrize("source", [12, None, 3.5, ["a.cal"]])
+@pytest.mark.parametrize("source", [12, None, 3.5, ["a.cal"]], ids=["int", "None", "float", "list"])
 def test_what_is_no_source_is_a_type_error(source):
     with pytest.raises(TypeError):
         sc5.open(source)
@@ -125,7 +124,8 @@ def test_a_file_that_cannot_be_opened_is_an_os_error_with_its_errno(tmp_path):
     assert raised.value.errno == errno.ENOENT
 
 
-@pytest.mark.parametrize("data, error", [(b"", sc5.NotAWorksheet), (b"hello, world" * 10, sc5.NotAWorksheet)])
+@pytest.mark.parametrize("data, error", [(b"", sc5.NotAWorksheet), (b"hello, world" * 10, sc5.NotAWorksheet)],
+                         ids=["empty", "text"])
 def test_bad_bytes_raise_without_a_file_name(data, error):
     with pytest.raises(error) as raised:
         sc5.open(data)
