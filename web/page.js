@@ -6,7 +6,7 @@
 (function () {
   const ROW_PX = 20;          // one grid row, as in page.css (--row)
   const STEP_CELLS = 4096;    // cells per call of the module before looking at the clock again
-  const SLICE_MS = 12;        // work per slice before the page gets the event loop back
+  const SLICE_MS = 8;         // work per slice before the page gets the event loop back
   const OVERSCAN = 40;        // rows rendered beyond the visible ones, above and below
 
   const $ = (id) => document.getElementById(id);
@@ -112,13 +112,18 @@
 
   function apply(wb, events) {
     for (const s of events.sheets) addSheet(wb, s);
-    let visibleChanged = false;
+    let visibleChanged = false, grown = false;
     for (const [sheet, row, line, kinds] of events.rows) {
       const sh = wb.sheets[sheet];
       sh.lines[row] = line;
       sh.kinds[row] = kinds;
-      if (wb === current && sheet === wb.sheet) visibleChanged = true;
+      if (wb === current && sheet === wb.sheet) {
+        grown = true;
+        // Rows below the rendered ones only make the grid taller.
+        if (row < rendered.last + OVERSCAN) visibleChanged = true;
+      }
     }
+    if (grown && !visibleChanged) sizeGrid();
     wb.cells = events.cells;
     wb.position = events.position;
     if (events.sheets.length && wb === current) renderTabs();
@@ -135,15 +140,14 @@
     wb.session = 0;
   }
 
-  // Steps every workbook still reading, round robin, for one slice of time; then yields.
+  // Steps every workbook still reading, round robin, for one slice of time; then yields to the browser,
+  // which renders a frame before the next slice runs.
   let pumping = false;
-  const channel = new MessageChannel();
-  channel.port1.onmessage = slice;
 
   function pump() {
     if (pumping) return;
     pumping = true;
-    channel.port2.postMessage(0);
+    setTimeout(slice, 0);
   }
 
   function slice() {
@@ -167,7 +171,7 @@
     }
     showProgress();
     if (reading.length) {
-      channel.port2.postMessage(0);
+      setTimeout(slice, 0);
     } else {
       pumping = false;
       if (!timings.finished) timings.finished = performance.now();
@@ -271,6 +275,17 @@
     }) : []));
   }
 
+  // The rows the grid holds now (first included, last not).
+  const rendered = { first: 0, last: 0 };
+
+  // The grid's height for the rows so far; returns their count.
+  function sizeGrid() {
+    const sh = current && current.sheets[current.sheet];
+    const count = sh ? sh.lines.length : 0;
+    space.style.height = ((count + 1) * ROW_PX) + 'px';
+    return count;
+  }
+
   function renderGrid() {
     const sh = current && current.sheets[current.sheet];
     renderHead(sh || null);
@@ -279,8 +294,7 @@
       rowsBox.replaceChildren();
       return;
     }
-    const count = sh.lines.length;
-    space.style.height = ((count + 1) * ROW_PX) + 'px';
+    const count = sizeGrid();
     const first = Math.max(0, Math.floor(grid.scrollTop / ROW_PX) - OVERSCAN);
     const last = Math.min(count, Math.ceil((grid.scrollTop + grid.clientHeight) / ROW_PX) + OVERSCAN);
     rowsBox.style.top = ((first + 1) * ROW_PX) + 'px';
@@ -307,6 +321,8 @@
       rows.push(row);
     }
     rowsBox.replaceChildren(...rows);
+    rendered.first = first;
+    rendered.last = last;
     // What is on screen, for the browser test to wait on.
     Object.assign(rowsBox.dataset, { workbook: current.name, sheet: sh.index, first, last });
     if (rows.length && !timings.firstRows) timings.firstRows = performance.now();

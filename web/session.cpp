@@ -266,14 +266,29 @@ void return_and_read_on(sc5::Instance& instance, MutableSink& sink, CellAssemble
     sc5view::stream_workbook(instance, assembler, nullptr);
 }
 
+// A stream whose writes append to `out`; a write that finds no memory fails, and the stream keeps the
+// error. (This library's open_memstream grows its buffer by each write's length: quadratic for the
+// megabytes of a large workbook's JSON.)
+FILE* string_stream(std::string& out) {
+    cookie_io_functions_t io{};
+    io.write = [](void* cookie, const char* buf, size_t n) -> ssize_t {
+        try {
+            static_cast<std::string*>(cookie)->append(buf, n);
+            return static_cast<ssize_t>(n);
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+    };
+    return fopencookie(&out, "w", io);
+}
+
 // A workbook through one of sc5view's writers into memory, in the order convert_input uses. With
 // `return_at_middle`, the read stops at the save point nearest the middle of the cells, reads the rest
 // of the workbook unseen, returns to that save point and reads on from there.
 bool write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings settings, bool return_at_middle,
                  const std::function<std::unique_ptr<sc5view::SheetWriter>(FILE*)>& make_writer) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&buffer, &size);
+    std::string collected;
+    FILE* out = string_stream(collected);
     if (!out) {
         g_message = "no memory for the output";
         return false;
@@ -318,9 +333,13 @@ bool write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings se
     } catch (const std::exception& e) {
         g_message = e.what();
     }
+    const bool written = std::fflush(out) == 0 && !std::ferror(out);
     std::fclose(out);
-    if (ok) g_result.assign(buffer, size);
-    std::free(buffer);
+    if (ok && !written) {
+        g_message = "no memory for the output";
+        ok = false;
+    }
+    if (ok) g_result = std::move(collected);
     return ok;
 }
 

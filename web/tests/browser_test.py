@@ -275,7 +275,8 @@ def measure_large(driver, path, must_see_early, shots):
     t = driver.execute_script("return sc5page.timings()")
     wb = next(w for w in workbooks(driver) if w["name"] == name)
     frames = driver.execute_script("return window.__frames")
-    driver.execute_script("window.gc && window.gc()")
+    # Garbage left from the reading is not the page's: collect it before the figures are taken.
+    driver.execute_cdp_cmd("HeapProfiler.collectGarbage", {})
     metrics = {m["name"]: m["value"] for m in driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
     memory = driver.execute_script(
         "return {used: performance.memory.usedJSHeapSize, total: performance.memory.totalJSHeapSize, "
