@@ -92,7 +92,10 @@ int32_t HostFile::Close(BlockFile* f) {
 
 int32_t HostFile::Read(BlockFile* f, void* buf, uint32_t wanted, uint32_t* got) {
     try {
-        return from(f)->read(buf, wanted, got);
+        HostFile* self = from(f);
+        const int32_t result = self->read(buf, wanted, got);
+        if (result == 0 && wanted > 0 && *got == 0) ++self->reads_at_end_;
+        return result;
     } catch (...) {
         *got = 0;
         return kFailure;

@@ -132,6 +132,10 @@ public:
     HostFile& operator=(const HostFile&) = delete;
     BlockFile* handle() { return &rec_.rtns; }
     static HostFile* from(BlockFile* file);
+    // Reads that asked for bytes and met the end of the file at once (none delivered, no failure). The
+    // filter reads a sound worksheet only up to each sheet's end record, so a read at the end during a
+    // sheet means the sheet was ended by the end of the file rather than by its own end record.
+    uint64_t reads_at_end() const { return reads_at_end_; }
 
 protected:
     HostFile();
@@ -149,6 +153,7 @@ private:
         HostFile* self;
     } rec_;
     int slot_ = -1;  // this file's place in the pool of Open routines
+    uint64_t reads_at_end_ = 0;
     static int32_t Close(BlockFile* f);
     static int32_t Read(BlockFile* f, void* buf, uint32_t wanted, uint32_t* got);
     static int32_t Seek(BlockFile* f, int32_t mode, int32_t offset);

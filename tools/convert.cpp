@@ -3,6 +3,7 @@
 #include "convert.h"
 
 #include "cell_assembler.h"
+#include "damage_report.h"
 #include "exit_status.h"
 #include "input_file.h"
 #include "workbook_reader.h"
@@ -90,7 +91,8 @@ void convert_input(const std::string& input, const Target& target, const Convert
     std::optional<StdoutDocument::Part> part;
     if (target.kind == Target::Kind::Stdout || o.info) part.emplace(*context.stdout_document);
     std::unique_ptr<SheetWriter> writer = make_writer(context, input, target, files, part);
-    CellAssembler assembler(*writer, assembly_settings(o, context.cancel));
+    RowWatch rows(*writer);
+    CellAssembler assembler(rows, assembly_settings(o, context.cancel));
     std::unique_ptr<sc5::OutputSink> trace;
     FILE* trace_out = nullptr;
     if (o.format == Format::Trace && !o.info) {
@@ -106,17 +108,19 @@ void convert_input(const std::string& input, const Target& target, const Convert
     if (opened != 0) throw ConvertError(Exit::NotWorksheet, "not a SuperCalc 5 worksheet");
     if (trace_out && context.input_headings) std::fprintf(trace_out, "== %s ==\n", input_name(input).c_str());
 
-    int sheets = 0;
+    WorkbookRead read;
     try {
-        sheets = stream_workbook(instance, assembler, context.cancel);
+        read = read_workbook_watching(instance, assembler, file.host_file(), context.cancel);
     } catch (const StreamInterrupted& e) {
         throw ConvertError(Exit::Interrupted, e.what());
     }
     file.check_reads();
-    check_sheets(o, sheets);
+    check_sheets(o, read.sheets);
     writer->finish();
     files.commit();
     if (part) part->commit();
+    // A workbook the end of the file cut short is written as far as it could be read, and said so.
+    if (!read.cut_sheets.empty()) throw ConvertError(Exit::Damaged, cut_sheets_report(read.cut_sheets, rows));
 }
 
 }  // namespace sc5view

@@ -15,12 +15,14 @@ enum class Exit : int {
     NotWorksheet = 5,  // an input is not a SuperCalc 5 worksheet
     Output = 6,        // an output could not be written
     NoSuchSheet = 7,   // --sheet names a sheet the workbook does not have
+    Damaged = 8,       // converted, but the input is damaged: what could be read is written
     Interrupted = 130  // stopped by SIGINT or SIGTERM
 };
 
 inline int code_of(Exit e) { return static_cast<int>(e); }
 
-// A conversion that failed: `reason` is one line without the file name, which the caller adds.
+// A conversion that failed: `reason` is one line without the file name, which the caller adds. Its
+// outputs are removed, except for Exit::Damaged, which comes once they are written.
 class ConvertError : public std::runtime_error {
 public:
     ConvertError(Exit code, const std::string& reason) : std::runtime_error(reason), code_(code) {}

@@ -79,6 +79,11 @@ void InputFile::open_posix(const std::string& path) {
 
 BlockFile* InputFile::handle() { return file_ ? file_->handle() : memory_->handle(); }
 
+const sc5::HostFile& InputFile::host_file() const {
+    if (file_) return *file_;
+    return *memory_;
+}
+
 void InputFile::check_reads() const {
     if (file_ && file_->failure()) throw ConvertError(Exit::Input, "read error: " + file_->failure().message());
 }

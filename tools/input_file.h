@@ -17,6 +17,8 @@ public:
     // Opens `input` (- for standard input). Throws ConvertError(Input).
     explicit InputFile(const std::string& input);
     BlockFile* handle();
+    // The host file the filter reads (for its count of reads that met the end).
+    const sc5::HostFile& host_file() const;
     // Throws ConvertError(Input) when a read of the file system failed (to the filter it looked like
     // the end of the file).
     void check_reads() const;

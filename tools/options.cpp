@@ -238,6 +238,7 @@ Exit codes:
   5    an input is not a SuperCalc 5 worksheet
   6    an output could not be written
   7    --sheet names a sheet the workbook does not have
+  8    converted, but the input is damaged (cut short): what could be read is written
   130  interrupted
 With several failed inputs the code is that of the first one on the command line. Inputs that fail
 leave no output behind; the others are still converted.

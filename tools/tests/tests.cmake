@@ -6,6 +6,7 @@
 #   sc5view.errors.*   bad inputs, bad outputs, bad options: messages, exit codes, nothing left behind
 #   sc5view.habits     output targets of every kind, -o and folders, the format from the extension,
 #                      standard input and output, sheet lists, --info, column pages, the csv guard
+#   sc5view.damaged    cut worksheets: what could be read is written, reported, exit 8
 #   sc5view.batch      many inputs in parallel give the same files as one at a time
 #   sc5view.xlsx       the xlsx output read back with openpyxl
 #   sc5view.ods        the ods output read back with Python's zip and XML readers
@@ -57,6 +58,9 @@ add_test(NAME sc5view.errors
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/errors_test.sh $<TARGET_FILE:sc5view> ${examples} ${scratch}/errors)
 add_test(NAME sc5view.habits
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/habits_test.sh $<TARGET_FILE:sc5view> ${examples} ${scratch}/habits)
+add_test(NAME sc5view.damaged
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/damaged_test.sh $<TARGET_FILE:sc5view> ${examples} ${golden}
+          ${scratch}/damaged)
 add_test(NAME sc5view.batch
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/batch_test.sh $<TARGET_FILE:sc5view>
           $<TARGET_FILE:sc5_make_workbooks> ${scratch}/batch)

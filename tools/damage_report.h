@@ -1,0 +1,40 @@
+// damage_report.h - what sc5view says of a workbook whose sheets the end of the file ended before
+// their own end records: the file is cut short or damaged. What could be read is written all the same;
+// the conversion then ends with Exit::Damaged and one line naming the first such sheet.
+#pragma once
+
+#include "sheet.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sc5view {
+
+// Passes a workbook on to `inner` and notes the last row each sheet delivered.
+class RowWatch : public SheetWriter {
+public:
+    explicit RowWatch(SheetWriter& inner) : inner_(inner) {}
+    void begin_sheet(const SheetLayout& layout) override;
+    void row(int row, std::span<const Cell> cells) override;
+    void end_sheet() override { inner_.end_sheet(); }
+    void finish() override { inner_.finish(); }
+
+    // The last row (from 0) that sheet `index` delivered, -1 for none; nothing for a sheet not shown.
+    std::optional<int> last_row(int index) const;
+
+private:
+    SheetWriter& inner_;
+    int sheet_ = -1;
+    std::map<int, int> last_rows_;
+};
+
+// The report of the sheets (from 0, ascending, at least one) that the end of the file ended:
+// "sheet 2 ends early: the file is cut or damaged; cells after row 12 may be missing". The last row a
+// cut sheet delivered may itself lack cells, so the rows before it are the ones known whole; of a sheet
+// that was passed over unseen (--sheet) nothing more is said.
+std::string cut_sheets_report(const std::vector<int>& cut_sheets, const RowWatch& rows);
+
+}  // namespace sc5view
