@@ -17,6 +17,9 @@ Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, IO[bytes]]
 #: The filter library the package loads: shipped inside it, as one real file.
 FILTER_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libsc5filter.so")
 
+# More sheets than any workbook holds (its directory has room for 255).
+_NO_SHEET = 1 << 16
+
 _filter_lock = threading.Lock()
 _filter_loaded = False
 
@@ -104,6 +107,7 @@ class Workbook:
         self.name = name
         #: The sheets in order.
         self.sheets: List[Sheet] = [Sheet(book.sheet(i)) for i in range(book.sheet_count)]
+        self._sheets_in_workbook = book.sheets_in_workbook
 
     def __len__(self) -> int:
         return len(self.sheets)
@@ -126,11 +130,11 @@ def _name_of(source: Source) -> Optional[str]:
     return name if isinstance(name, str) else None
 
 
-def _read_source(source: Source) -> _sc5.Book:
+def _read_source(source: Source, sheets: Optional[List[int]]) -> _sc5.Book:
     if isinstance(source, (str, os.PathLike)):
-        return _sc5.read_file(os.fsdecode(source))
+        return _sc5.read_file(os.fsdecode(source), sheets)
     if isinstance(source, (bytes, bytearray, memoryview)):
-        return _sc5.read_bytes(source)
+        return _sc5.read_bytes(source, sheets)
     read = getattr(source, "read", None)
     if read is None:
         raise TypeError(f"sc5.open takes a path, bytes or a binary file object, not {type(source).__name__}")
@@ -139,7 +143,7 @@ def _read_source(source: Source) -> _sc5.Book:
     data = read()
     if not isinstance(data, (bytes, bytearray, memoryview)):
         raise TypeError("sc5.open needs a file object opened in binary mode")
-    return _sc5.read_bytes(data)
+    return _sc5.read_bytes(data, sheets)
 
 
 def open(source: Source) -> Workbook:  # noqa: A001 - the name pandas users expect, as in openpyxl
@@ -149,14 +153,30 @@ def open(source: Source) -> Workbook:  # noqa: A001 - the name pandas users expe
     Raises InputError (cannot open or read), NotAWorksheet, DamagedWorksheet, FilterLoadError or
     InternalError; a failed read returns nothing, never part of a workbook.
     """
+    return _open(source, None)
+
+
+def _open(source: Source, sheets: Optional[List[int]]) -> Workbook:
+    """The workbook with the sheets of `sheets` only (indexes from 0), or with every sheet: the filter
+    passes over the others without delivering their cells."""
     _load_filter()
     name = _name_of(source)
     try:
-        book = _read_source(source)
+        book = _read_source(source, sheets)
     except Error as error:
         error.filename = name
         raise
     return Workbook(book, name)
+
+
+def _sheet_indexes(sheet: Union[None, int, Sequence[int]]) -> Optional[List[int]]:
+    if sheet is None:
+        return None
+    wanted = [sheet] if isinstance(sheet, int) else list(sheet)
+    for i in wanted:
+        if isinstance(i, bool) or not isinstance(i, int):
+            raise TypeError(f"sheet must be an int, a list of ints or None, not {type(i).__name__}")
+    return wanted
 
 
 @overload
@@ -173,19 +193,21 @@ def read(source: Source,
     ``sheet=None`` gives a dict of every sheet by index (from 0), an int that sheet's DataFrame, a list
     of ints a dict of those. Raises NoSuchSheet for a sheet the workbook does not have, and what
     sc5.open raises."""
-    workbook = open(source)
-
-    def pick(i: int) -> Sheet:
-        if isinstance(i, bool) or not isinstance(i, int):
-            raise TypeError(f"sheet must be an int, a list of ints or None, not {type(i).__name__}")
-        if not 0 <= i < len(workbook.sheets):
-            count = len(workbook.sheets)
+    wanted = _sheet_indexes(sheet)
+    selection = None
+    if wanted is not None:
+        # Indexes no workbook has are reported below; a selection of none of its sheets goes to the
+        # filter as an index past them all, since an empty one stands for every sheet.
+        selection = [i for i in wanted if 0 <= i < _NO_SHEET] or [_NO_SHEET]
+    workbook = _open(source, selection)
+    count = workbook._sheets_in_workbook
+    for i in wanted or []:
+        if not 0 <= i < count:
             raise NoSuchSheet(f"no sheet {i}: the workbook has {count} sheet{'' if count == 1 else 's'} "
                               f"(0 to {count - 1})", workbook.name)
-        return workbook.sheets[i]
-
-    if sheet is None:
-        return {s.index: s.to_pandas() for s in workbook.sheets}
+    frames = {s.index: s.to_pandas() for s in workbook.sheets}
+    if wanted is None:
+        return frames
     if isinstance(sheet, int):
-        return pick(sheet).to_pandas()
-    return {i: pick(i).to_pandas() for i in sheet}
+        return frames[sheet]
+    return {i: frames[i] for i in wanted}

@@ -11,7 +11,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <mutex>
+#include <algorithm>
+#include <optional>
 
 namespace py = pybind11;
 
@@ -121,6 +122,7 @@ class BookHandle {
 public:
     explicit BookHandle(StoredBook book) : book_(std::move(book)) {}
     size_t sheet_count() const { return book_.sheets.size(); }
+    int sheets_in_workbook() const { return book_.sheets_in_workbook; }
     SheetHandle sheet(size_t i) const {
         if (i >= book_.sheets.size()) throw py::index_error("no sheet " + std::to_string(i));
         return SheetHandle(book_.sheets[i]);
@@ -130,19 +132,29 @@ private:
     StoredBook book_;
 };
 
-BookHandle read_file(const std::string& path) {
-    std::shared_ptr<sc5::FilterLibrary> filter = filter_for_read();
-    py::gil_scoped_release unlocked;
-    return BookHandle(read_book_file(filter, path));
+// The sheets asked for, as the assembler takes them: sorted, each once.
+std::vector<int> sheet_selection(const std::optional<std::vector<int>>& sheets) {
+    std::vector<int> only = sheets.value_or(std::vector<int>{});
+    std::sort(only.begin(), only.end());
+    only.erase(std::unique(only.begin(), only.end()), only.end());
+    return only;
 }
 
-BookHandle read_bytes(const py::buffer& source) {
+BookHandle read_file(const std::string& path, const std::optional<std::vector<int>>& sheets) {
+    std::shared_ptr<sc5::FilterLibrary> filter = filter_for_read();
+    const std::vector<int> only = sheet_selection(sheets);
+    py::gil_scoped_release unlocked;
+    return BookHandle(read_book_file(filter, path, only));
+}
+
+BookHandle read_bytes(const py::buffer& source, const std::optional<std::vector<int>>& sheets) {
     std::shared_ptr<sc5::FilterLibrary> filter = filter_for_read();
     const py::buffer_info info = source.request();
     const auto* begin = static_cast<const uint8_t*>(info.ptr);
     std::vector<uint8_t> bytes(begin, begin + info.size * info.itemsize);
+    const std::vector<int> only = sheet_selection(sheets);
     py::gil_scoped_release unlocked;
-    return BookHandle(read_book_bytes(filter, std::move(bytes)));
+    return BookHandle(read_book_bytes(filter, std::move(bytes), only));
 }
 
 // Failures become the package's exceptions: sc5._errors.raise_failure(code, message, errno).
@@ -175,11 +187,14 @@ PYBIND11_MODULE(_sc5, m) {
     m.def("set_record_types", [](py::object cell, py::object display) {
         record_types() = RecordTypes{std::move(cell), std::move(display)};
     });
-    m.def("read_file", &read_file, py::arg("path"), "Reads the workbook at `path`.");
-    m.def("read_bytes", &read_bytes, py::arg("data"), "Reads the workbook held in a bytes-like object.");
+    m.def("read_file", &read_file, py::arg("path"), py::arg("sheets") = py::none(),
+          "Reads the workbook at `path`: the sheets of `sheets` (indexes from 0), or every sheet.");
+    m.def("read_bytes", &read_bytes, py::arg("data"), py::arg("sheets") = py::none(),
+          "Reads the workbook held in a bytes-like object: the sheets of `sheets`, or every sheet.");
 
     py::class_<BookHandle>(m, "Book")
         .def_property_readonly("sheet_count", &BookHandle::sheet_count)
+        .def_property_readonly("sheets_in_workbook", &BookHandle::sheets_in_workbook)
         .def("sheet", &BookHandle::sheet, py::arg("index"));
 
     py::class_<CellIterator>(m, "CellIterator")

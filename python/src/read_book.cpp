@@ -71,11 +71,12 @@ void check_reads(const sc5::PosixFile* file) {
 }
 
 StoredBook read_book(const std::shared_ptr<sc5::FilterLibrary>& filter, sc5::HostFile& file,
-                     const sc5::PosixFile* posix) {
+                     const sc5::PosixFile* posix, const std::vector<int>& only_sheets) {
     StoredBook book;
     StoringWriter writer(book);
     sc5view::AssemblySettings settings;
     settings.stop_every = kStopEvery;
+    settings.only_sheets = only_sheets;
     sc5view::CellAssembler assembler(writer, settings);
     try {
         sc5::Instance instance(filter, file.handle(), assembler);
@@ -83,7 +84,7 @@ StoredBook read_book(const std::shared_ptr<sc5::FilterLibrary>& filter, sc5::Hos
         const int32_t opened = instance.open(file_info);
         check_reads(posix);
         if (opened != 0) throw Failure(FailureKind::NotWorksheet, "not a SuperCalc 5 worksheet");
-        sc5view::stream_workbook(instance, assembler, nullptr);
+        book.sheets_in_workbook = sc5view::stream_workbook(instance, assembler, nullptr);
         check_reads(posix);
     } catch (const Failure&) {
         throw;
@@ -96,19 +97,21 @@ StoredBook read_book(const std::shared_ptr<sc5::FilterLibrary>& filter, sc5::Hos
 
 }  // namespace
 
-StoredBook read_book_file(const std::shared_ptr<sc5::FilterLibrary>& filter, const std::string& path) {
+StoredBook read_book_file(const std::shared_ptr<sc5::FilterLibrary>& filter, const std::string& path,
+                          const std::vector<int>& only_sheets) {
     std::unique_ptr<sc5::PosixFile> file;
     try {
         file = sc5::PosixFile::open_path(path);
     } catch (const std::system_error& e) {
         throw Failure(FailureKind::Input, "cannot open: " + e.code().message(), e.code().value());
     }
-    return read_book(filter, *file, file.get());
+    return read_book(filter, *file, file.get(), only_sheets);
 }
 
-StoredBook read_book_bytes(const std::shared_ptr<sc5::FilterLibrary>& filter, std::vector<uint8_t> bytes) {
+StoredBook read_book_bytes(const std::shared_ptr<sc5::FilterLibrary>& filter, std::vector<uint8_t> bytes,
+                           const std::vector<int>& only_sheets) {
     sc5::MemoryFile file(std::move(bytes));
-    return read_book(filter, file, nullptr);
+    return read_book(filter, file, nullptr, only_sheets);
 }
 
 }  // namespace sc5py

@@ -93,7 +93,8 @@ struct StoredSheet {
 };
 
 struct StoredBook {
-    std::vector<std::shared_ptr<const StoredSheet>> sheets;
+    std::vector<std::shared_ptr<const StoredSheet>> sheets;  // the sheets read, in order
+    int sheets_in_workbook = 0;                              // read or passed over
 };
 
 }  // namespace sc5py
