@@ -1,8 +1,10 @@
 // json_writer.cpp - one JSON document per workbook, written as the cells arrive, one cell per line.
-// Empty cells are left out (their positions say enough); every other cell carries its position, kind
-// and alignment code, numbers and errors also the 8 bytes of their double in file order as hex, so
-// nothing the filter delivered is lost, and numbers their display description and the text the grid
-// shows for them.
+// The positions the filter delivers as empty cells are left out (their absence says enough); every
+// other cell, a text without characters included, carries its position, kind and alignment code,
+// numbers and errors also the 8 bytes of their double in file order as hex, so nothing the filter
+// delivered is lost, and numbers their display description and the text the grid shows for them;
+// numbers shown as dates or times also their ISO 8601 form (null where no calendar date stands for
+// the day). `file` is the input's path as it was given.
 #include "number_text.h"
 #include "text_codec.h"
 #include "writers.h"
@@ -107,6 +109,10 @@ private:
         case CellKind::Number: {
             const NumberFormat f = read_number_format(cell.data);
             s += ", \"kind\": \"number\", \"value\": " + shortest_text(cell.value());
+            if (f.style == NumberStyle::Date || f.style == NumberStyle::Time) {
+                const std::optional<std::string> iso = iso_date_time(cell.value(), f, layout_.date_base);
+                s += ", \"iso\": " + (iso ? json_string(*iso) : std::string("null"));
+            }
             s += ", \"bytes\": \"" + hex_bytes(cell.data.value, sizeof cell.data.value) + "\"";
             s += ", \"display\": {\"type\": " + std::to_string(cell.data.display_type) +
                  ", \"flags\": " + std::to_string(cell.data.display_flags) +

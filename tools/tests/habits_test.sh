@@ -123,17 +123,18 @@ run 2 --format csv --sheet 1 budget.cal wide.cal
 grep -q 'csv of several inputs cannot share standard output' err.txt || fail "csv of two inputs: $(cat err.txt)"
 
 # --- 5. standard input and inputs that cannot seek -------------------------------------
+# The documents name the input as given (-, /dev/fd/N, /dev/stdin); their cells are the file's.
 "$sc5view" --format json showcase.cal >file.json
 cat showcase.cal | "$sc5view" --format json - >pipe.json 2>err.txt || fail "- from a pipe: $(cat err.txt)"
-sed 's/"file": "stdin"/"file": "showcase.cal"/' pipe.json | cmp -s - file.json || fail "- from a pipe gave other cells"
+sed 's|"file": "[^"]*"|"file": "showcase.cal"|' pipe.json | cmp -s - file.json || fail "- from a pipe gave other cells"
 gzip -c showcase.cal >showcase.cal.gz
-gzip -dc showcase.cal.gz | "$sc5view" --format json - | sed 's/"stdin"/"showcase.cal"/' | cmp -s - file.json ||
+gzip -dc showcase.cal.gz | "$sc5view" --format json - | sed 's|"file": "[^"]*"|"file": "showcase.cal"|' | cmp -s - file.json ||
   fail "a gzip stream through - gave other cells"
-"$sc5view" --format json <(cat showcase.cal) | sed 's/"file": "[0-9]*"/"file": "showcase.cal"/' | cmp -s - file.json ||
+"$sc5view" --format json <(cat showcase.cal) | sed 's|"file": "[^"]*"|"file": "showcase.cal"|' | cmp -s - file.json ||
   fail "process substitution gave other cells"
-"$sc5view" --format json - <showcase.cal | sed 's/"stdin"/"showcase.cal"/' | cmp -s - file.json ||
+"$sc5view" --format json - <showcase.cal | sed 's|"file": "[^"]*"|"file": "showcase.cal"|' | cmp -s - file.json ||
   fail "- redirected from a file gave other cells"
-cat showcase.cal | "$sc5view" --format json /dev/stdin | sed 's/"file": "stdin"/"file": "showcase.cal"/' | cmp -s - file.json ||
+cat showcase.cal | "$sc5view" --format json /dev/stdin | sed 's|"file": "[^"]*"|"file": "showcase.cal"|' | cmp -s - file.json ||
   fail "/dev/stdin over a pipe gave other cells"
 run 2 - - <showcase.cal
 grep -q 'standard input (-) can be read only once' err.txt || fail "- twice: $(cat err.txt)"
