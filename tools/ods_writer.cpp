@@ -65,6 +65,10 @@ const char* const kControlPictures[32] = {
 // Byte 127, the last control character, as the code page shows it.
 constexpr char kDeletePicture[] = "\u2302";
 
+// libxml2 reports a failed write on standard error by itself; the writer reports it as one line of its
+// own instead.
+void ignore_message(void*, const char*, ...) {}
+
 [[noreturn]] void fail(const std::string& what) { throw ConvertError(Exit::Output, "ods: " + what); }
 
 // An unnamed file in `dir` (so it shares the output's file system and goes away with the process).
@@ -132,6 +136,7 @@ public:
         // (a batch converts inputs in parallel): once, before any writer of any thread.
         static std::once_flag xml_ready;
         std::call_once(xml_ready, xmlInitParser);
+        xmlSetGenericErrorFunc(nullptr, ignore_message);  // for this thread, as libxml2 keeps it
         int err = 0;
         zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         if (!zip_) {
