@@ -170,7 +170,7 @@ namespace {
 // While the header lies in the buffer, it is taken as one little-endian word; only then does it answer
 // true: a header taken so can be judged again without reading it again (its bytes are still in the
 // buffer, so a fresh read could not come out otherwise, whatever the host file does meanwhile).
-inline bool read_header(Sc5Proc* proc, bool take_column) {
+__attribute__((always_inline)) inline bool read_header(Sc5Proc* proc, bool take_column) {
     const int32_t start = reader_tell(proc);
     proc->rec_start = start;
     uint32_t header_len;
@@ -447,7 +447,9 @@ int32_t get_cell_fmt(Sc5Proc* proc) {
 
 // ---- number display and alignment ----------------------------------------------------------------
 
-int32_t format_num(DataCell* cell, Sc5Proc* proc) {
+namespace {
+
+inline void describe_number(DataCell* cell, const Sc5Proc* proc) {
     const uint8_t cls = proc->cell_fmt & FMT_CLASS;
     const uint8_t variant = (uint8_t)((proc->cell_fmt & FMT_VARIANT) >> 4);
     const uint16_t decimals = (proc->cell_fmt & FMT_PRECISION) ? (proc->cell_fmt2 & FMT2_DECIMALS) : 0;
@@ -486,10 +488,9 @@ int32_t format_num(DataCell* cell, Sc5Proc* proc) {
     cell->display_type = type;
     cell->display_flags = flags;
     cell->display_detail = detail;
-    return 0;
 }
 
-int32_t num_alignment(Sc5Proc* proc) {
+inline int32_t number_alignment(const Sc5Proc* proc) {
     switch (proc->cell_fmt2 & FMT2_NUM_ALIGN) {
     case 0x80: return SC5_ALIGN_LEFT;
     case 0xC0: return SC5_ALIGN_CENTRE;
@@ -497,7 +498,7 @@ int32_t num_alignment(Sc5Proc* proc) {
     }
 }
 
-int32_t text_alignment(int32_t c, Sc5Proc* proc) {
+inline int32_t label_alignment(int32_t c, const Sc5Proc* proc) {
     switch (proc->cell_fmt2 & FMT2_TEXT_ALIGN) {
     case 0x20: return SC5_ALIGN_RIGHT;
     case 0x30: return SC5_ALIGN_CENTRE;
@@ -507,11 +508,25 @@ int32_t text_alignment(int32_t c, Sc5Proc* proc) {
 
 // The double's 8 bytes go out in the file's order whatever the machine's, so they are copied, not read
 // as a number.
-int32_t get_8_byte_double(uint8_t* dst, Sc5Proc* proc) {
+inline int32_t take_double(uint8_t* dst, const Sc5Proc* proc) {
     __builtin_memcpy(dst, proc->cell_val, 8);
     const unsigned exponent = (unsigned)(dst[7] & 0x7F) << 4 | dst[6] >> 4;
     return exponent == 0x7FF ? 2 : 0;
 }
+
+}  // namespace
+
+// The reader's own cells use the inline forms above; these are their exported faces.
+int32_t format_num(DataCell* cell, Sc5Proc* proc) {
+    describe_number(cell, proc);
+    return 0;
+}
+
+int32_t num_alignment(Sc5Proc* proc) { return number_alignment(proc); }
+
+int32_t text_alignment(int32_t c, Sc5Proc* proc) { return label_alignment(c, proc); }
+
+int32_t get_8_byte_double(uint8_t* dst, Sc5Proc* proc) { return take_double(dst, proc); }
 
 // ---- sheet settings ------------------------------------------------------------------------------
 
@@ -870,13 +885,13 @@ void read_text(Sc5Proc* proc, CellRead& cell, int c, bool display_text) {
 void read_label(Sc5Proc* proc, CellRead& cell) {
     const int prefix = get_byte(proc);
     cell.count = LABEL_TEXT_START;
-    cell.text.alignment = (uint16_t)text_alignment(prefix, proc);
+    cell.text.alignment = (uint16_t)label_alignment(prefix, proc);
     read_text(proc, cell, prefix, false);
 }
 
 // A display text is aligned like a number.
 void read_display_text(Sc5Proc* proc, CellRead& cell) {
-    cell.text.alignment = (uint16_t)num_alignment(proc);
+    cell.text.alignment = (uint16_t)number_alignment(proc);
     read_text(proc, cell, 1, true);
 }
 
@@ -894,7 +909,7 @@ int copy_value_chars(Sc5Proc* proc, int from, int max) {
 // further characters after it in the record. The further characters stay within cell_text and within
 // the record; a NUL among the first five ends the text there.
 void read_string_result(Sc5Proc* proc, CellRead& cell) {
-    cell.text.alignment = (uint16_t)text_alignment('"', proc);
+    cell.text.alignment = (uint16_t)label_alignment('"', proc);
     int pos = copy_value_chars(proc, 1, 8);
     if (proc->cell_val[0] == LONG_STRING_MARK) {
         const int head = pos < LONG_STRING_HEAD ? pos : LONG_STRING_HEAD;
@@ -938,8 +953,8 @@ void read_value(Sc5Proc* proc, CellRead& cell) {
         proc->cell_fmt = (uint8_t)((proc->cell_fmt & 0xF0) | 11);
         [[fallthrough]];
     case VAL_NUMBER:
-        cell.data.alignment = (uint16_t)num_alignment(proc);
-        if (get_8_byte_double(cell.data.value, proc) != 0) {
+        cell.data.alignment = (uint16_t)number_alignment(proc);
+        if (take_double(cell.data.value, proc) != 0) {
             cell.data.cell_kind = SC5_CELL_ERROR;
             emit_data_cell(proc, &cell.data);
             cell.delivered = true;
@@ -950,7 +965,7 @@ void read_value(Sc5Proc* proc, CellRead& cell) {
         break;
     case VAL_STRING: read_string_result(proc, cell); break;
     case VAL_SHORT_TEXT: {
-        cell.text.alignment = (uint16_t)text_alignment('"', proc);
+        cell.text.alignment = (uint16_t)label_alignment('"', proc);
         const int n = copy_value_chars(proc, 0, 9);
         proc->cell_text[n] = '\0';
         cell.length = (uint16_t)n;
@@ -958,7 +973,7 @@ void read_value(Sc5Proc* proc, CellRead& cell) {
     }
     case VAL_ERROR:
     case VAL_ERROR2:
-        cell.data.alignment = (uint16_t)num_alignment(proc);
+        cell.data.alignment = (uint16_t)number_alignment(proc);
         cell.data.cell_kind = SC5_CELL_ERROR;
         emit_data_cell(proc, &cell.data);
         cell.delivered = true;
@@ -1008,7 +1023,7 @@ void deliver_cell(Sc5Proc* proc) {
     if (cell.delivered) return;
     if (cell.number) {
         cell.data.value_aux = 0;
-        format_num(&cell.data, proc);
+        describe_number(&cell.data, proc);
         emit_data_cell(proc, &cell.data);
     } else {
         cell.text.reserved = 0;
@@ -1106,7 +1121,7 @@ void leave_position(Sc5Proc* proc, uint16_t last_col) {
 // next_col naming its position, or leaves the reader at its start; false at the sheet's end. A record already waiting is judged again as a
 // fresh read of its header would judge it: a cell record's column is its own byte again (the walk has
 // moved rec_col on since), a next-cell record's is where the walk's rec_col now stands.
-bool find_cell(Sc5Proc* proc, uint16_t first, uint16_t last) {
+__attribute__((always_inline)) inline bool find_cell(Sc5Proc* proc, uint16_t first, uint16_t last) {
     Sc5Save& s = proc->save;
     if (proc->waiting) {
         if (proc->rec_type == REC_CELL) s.rec_col = proc->wait_col;
