@@ -282,6 +282,7 @@ def measure_large(driver, path, must_see_early, shots):
         "return {used: performance.memory.usedJSHeapSize, total: performance.memory.totalJSHeapSize, "
         "wasm: sc5page.memory().wasmBytes, nodes: document.getElementsByTagName('*').length}")
     driver.save_screenshot(str(shots / ("%s-done.png" % path.stem)))
+    check_headings_stay(driver, name, wb["sheets"][0]["rows"], shots / ("%s-scrolled.png" % path.stem))
     rows = sum(s["rows"] for s in wb["sheets"])
     print("ok   %s: %d bytes, %d cells, %d sheets, %d rows; first rows %.0f ms, end %.0f ms after choosing the file;"
           " longest frame gap %.0f ms over %d frames" % (
@@ -292,6 +293,26 @@ def measure_large(driver, path, must_see_early, shots):
               memory["used"] / 2**20, memory["total"] / 2**20, metrics.get("JSHeapUsedSize", 0) / 2**20,
               memory["wasm"] / 2**20, memory["nodes"], metrics.get("Nodes", 0)))
     check(wb["state"] == "done", "%s: state %s" % (name, wb["state"]))
+
+
+def check_headings_stay(driver, name, rows, shot):
+    """Scrolled down and to the right, the column letters and row numbers are still at the grid's edges."""
+    grid = driver.find_element(By.ID, "grid")
+    middle = rows // 2
+    driver.execute_script("arguments[0].scrollTop = arguments[1] * 20; arguments[0].scrollLeft = 600", grid, middle)
+    check(wait_shown(driver, name, 0, middle), "%s: row %d not rendered after scrolling" % (name, middle + 1))
+    edges = driver.execute_script("""
+      const g = document.getElementById('grid').getBoundingClientRect();
+      const h = document.getElementById('grid-head').getBoundingClientRect();
+      const n = document.querySelector('#grid-rows .row .num').getBoundingClientRect();
+      return {gridTop: g.top, headTop: h.top, gridLeft: g.left, numberLeft: n.left,
+              scrolled: document.getElementById('grid').scrollLeft};""")
+    check(edges["scrolled"] > 0 and abs(edges["headTop"] - edges["gridTop"]) < 1 and
+          abs(edges["numberLeft"] - edges["gridLeft"]) < 1, "%s: headings moved away when scrolled: %s" % (name, edges))
+    driver.save_screenshot(str(shot))
+    driver.execute_script("arguments[0].scrollTop = 0; arguments[0].scrollLeft = 0", grid)
+    print("ok   %s: scrolled to row %d and %d px right, column letters and row numbers stay at the edges"
+          % (name, middle + 1, edges["scrolled"]))
 
 
 def requests_made(driver):
