@@ -1,6 +1,7 @@
-// damage_report.h - what sc5view says of a workbook whose sheets the end of the file ended before
-// their own end records: the file is cut short or damaged. What could be read is written all the same;
-// the conversion then ends with Exit::Damaged and one line naming the first such sheet.
+// damage_report.h - what our hosts say of a workbook whose sheets the end of the file ended before
+// their own end records: the file is cut short or damaged. One line names the first such sheet: sc5view
+// writes what could be read and exits with Exit::Damaged, the Python package raises DamagedWorksheet
+// with what could be read attached, both with this line.
 #pragma once
 
 #include "sheet.h"
