@@ -1,13 +1,18 @@
 // number_text.cpp - renders numbers from their decimal digits (decimal_digits.h): what a cell shows from
 // the 15 significant digits spreadsheets round from, values that must read back from the shortest
-// digits; dates and times from calendar.h. Only snprintf and strtod are needed, so every C++ library
-// (emscripten's included) gives the same text.
+// digits; dates and times from calendar.h. snprintf and strtod suffice, so every C++ library
+// (emscripten's included) gives the same text; std::to_chars only speeds up the CSV numbers where the
+// library has it for doubles.
 #include "number_text.h"
 
 #include "decimal_digits.h"
 
 #include <cmath>
 #include <cstdio>
+#include <version>
+#if defined(__cpp_lib_to_chars)
+#include <charconv>
+#endif
 
 namespace sc5view {
 
@@ -209,8 +214,20 @@ std::string javascript_layout(const DecimalDigits& d) {
 
 std::string shortest_plain_text(double value) {
     if (!std::isfinite(value)) return non_finite_text(value);
-    const DecimalDigits d = shortest_digits(value);
-    return d.is_zero() ? "0" : javascript_layout(d);
+    if (value == 0) return "0";
+#if defined(__cpp_lib_to_chars)
+    // From 1e-6 up to 2^53 std::to_chars's shortest fixed form is this layout, and every CSV number
+    // passes here; the digits path below gives the same text (the tests hold both to it). Above 2^53
+    // to_chars writes a whole number's exact digits (123456789012345683968) where the shortest digits
+    // end in zeros (123456789012345680000).
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-6 && magnitude < kLargestExactWhole) {
+        char buf[64];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+        if (ec == std::errc()) return std::string(buf, end);
+    }
+#endif
+    return javascript_layout(shortest_digits(value));
 }
 
 std::string shortest_text(double value) {
