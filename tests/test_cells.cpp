@@ -30,13 +30,7 @@ using sc5::test::filter;
 
 constexpr double kMarker = 7.0;
 
-// A number cell's double: its value bytes are in file order, least significant first, on every machine,
-// so they are assembled into the bit pattern byte by byte.
-double value_of(const DataCell& cell) {
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(cell.value[i]) << (8 * i);
-    return std::bit_cast<double>(bits);
-}
+using sc5::test::value_of;
 
 // A one-sheet workbook whose row 0 holds `body` in column 0 and the marker number in column 1.
 sc5::build::Workbook cell_then_marker(const Bytes& body, std::optional<uint8_t> row_code = std::nullopt) {
@@ -446,7 +440,7 @@ TEST(ProcessCell, ARecordThatIsNoCellGivesAnEmptyCellAndStaysUnread) {
     sc5::Recorder rec;
     sc5::Instance inst(filter(), file.handle(), rec);
     ASSERT_EQ(inst.open(), 0);
-    const auto process_cell = reinterpret_cast<int32_t (*)(Sc5Proc*)>(filter()->symbol("process_cell"));
+    const auto process_cell = sc5::test::exported<int32_t (*)(Sc5Proc*)>("process_cell");
     ASSERT_NE(process_cell, nullptr);
 
     // After the open the reader stands on the sheet's row record.
@@ -481,8 +475,8 @@ TEST(ProcessCell, ACellRecordSetsTheColumnAndANextCellRecordKeepsIt) {
     sc5::Recorder rec;
     sc5::Instance inst(filter(), file.handle(), rec);
     ASSERT_EQ(inst.open(), 0);
-    const auto process_cell = reinterpret_cast<int32_t (*)(Sc5Proc*)>(filter()->symbol("process_cell"));
-    const auto xbseek = reinterpret_cast<int32_t (*)(int32_t, int16_t, Sc5Proc*)>(filter()->symbol("xbseek"));
+    const auto process_cell = sc5::test::exported<int32_t (*)(Sc5Proc*)>("process_cell");
+    const auto xbseek = sc5::test::exported<int32_t (*)(int32_t, int16_t, Sc5Proc*)>("xbseek");
     ASSERT_NE(process_cell, nullptr);
     ASSERT_NE(xbseek, nullptr);
 

@@ -20,12 +20,7 @@ namespace {
 
 using sc5::test::filter;
 
-template <typename Fn>
-Fn exported(const char* name) {
-    void* sym = filter()->symbol(name);
-    if (!sym) throw std::runtime_error(std::string("the filter does not export ") + name);
-    return reinterpret_cast<Fn>(sym);
-}
+using sc5::test::exported;
 
 // An instance from VwAllocProc whose cell fields a test sets before calling a routine on it.
 class CellState {

@@ -64,49 +64,40 @@ bool is_end_break(const OutputCall& c) {
     return c.routine == SC5_SO_BREAK && (c.arg == SC5_BREAK_SHEET || c.arg == SC5_BREAK_LAST_SHEET);
 }
 
-class Session {
+// The shared session over one opened workbook, whose reads ask each sheet's range of the seed.
+class Session : sc5::test::Session {
 public:
-    Session(const Bytes& bytes, uint64_t seed) : seed_(seed), file_(bytes), inst_(filter(), file_.handle(), rec_) {
-        EXPECT_EQ(inst_.open(), 0);
-    }
+    Session(const Bytes& bytes, uint64_t seed) : sc5::test::Session(bytes), seed_(seed) { EXPECT_EQ(inst.open(), 0); }
     // `answer` decides the host's answer to each break 4.
     void on_break(std::function<int32_t()> answer) {
-        rec_.on_break = [answer = std::move(answer)](const OutputCall&) { return answer(); };
+        rec.on_break = [answer = std::move(answer)](const OutputCall&) { return answer(); };
     }
     std::vector<OutputCall> section() {
-        inst_.section();
+        inst.section();
         return take();
     }
     // One VwStreamRead with the range of the sheet the save block names; its calls without the query.
     std::vector<OutputCall> read() {
-        rec_.range = range_for(seed_, inst_.save().sheet);
-        inst_.read();
+        rec.range = range_for(seed_, inst.save().sheet);
+        inst.read();
         std::vector<OutputCall> calls = take();
         std::erase_if(calls, [](const OutputCall& c) { return c.routine == SC5_SO_QUERY; });
         return calls;
     }
     Sc5Save take_point() {
-        inst_.tell();
-        return inst_.save();
+        inst.tell();
+        return inst.save();
     }
     bool return_to(const Sc5Save& point) {
-        inst_.restore(point);
-        return inst_.seek() == 0;
+        inst.restore(point);
+        return inst.seek() == 0;
     }
     // VwStreamOpen again on the same instance and file, wherever the instance stands.
-    int32_t reopen() { return inst_.open(); }
-    int16_t sheet() const { return inst_.save().sheet; }
+    int32_t reopen() { return inst.open(); }
+    int16_t sheet() const { return inst.save().sheet; }
 
 private:
-    std::vector<OutputCall> take() {
-        std::vector<OutputCall> calls;
-        calls.swap(rec_.calls);
-        return calls;
-    }
     uint64_t seed_;
-    sc5::TestFile file_;
-    sc5::Recorder rec_;
-    sc5::Instance inst_;
 };
 
 // The reference: every sheet described and read without a stop, and each sheet's description on its own.

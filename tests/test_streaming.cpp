@@ -40,13 +40,7 @@ constexpr double kSheetUnit = 16777216.0;  // 2^24: values stay exact integers
 
 double value_for(int sheet, int16_t row, uint8_t col) { return sheet * kSheetUnit + row * 256.0 + col; }
 
-// A number cell's double: its value bytes are in file order, least significant first, on every machine,
-// so they are assembled into the bit pattern byte by byte.
-double value_of(const DataCell& cell) {
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(cell.value[i]) << (8 * i);
-    return std::bit_cast<double>(bits);
-}
+using sc5::test::value_of;
 
 // Rows of numbered cells without formats of their own, grouped by row in the order given.
 std::vector<sc5::build::RowSpec> rows_of(int sheet, const std::vector<At>& cells) {
@@ -138,16 +132,11 @@ std::string repeat(const std::string& token, int n) {
     return out;
 }
 
-// A host bound to one workbook; `take` hands over the calls recorded since the last take.
-struct Host {
+// The shared session over one opened workbook, reading walks as text.
+struct Host : sc5::test::Session {
     explicit Host(const sc5::build::Workbook& wb, const std::vector<int16_t>& routines = sc5::filter_routines())
-        : file(wb.build()), inst(filter(), file.handle(), rec, routines) {
+        : Session(wb.build(), false, routines) {
         EXPECT_EQ(inst.open(), 0);
-    }
-    std::vector<OutputCall> take() {
-        std::vector<OutputCall> calls;
-        calls.swap(rec.calls);
-        return calls;
     }
     std::string read() {
         inst.read();
@@ -158,10 +147,6 @@ struct Host {
         inst.section();
         return take();
     }
-
-    sc5::TestFile file;
-    sc5::Recorder rec;
-    sc5::Instance inst;
 };
 
 size_t columns_described(const std::vector<OutputCall>& calls) {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <sc5host.h>
+#include <cell_value.h>
 #include <recorder.h>
 #include <test_file.h>
 #include <worksheet_builder.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,16 +22,28 @@ inline std::shared_ptr<FilterLibrary> filter() {
     return lib;
 }
 
-// A typed exported name of the filter (a reader internal, say); null when the build lacks it.
+// A typed exported name of the filter (a reader internal, say); throws std::runtime_error when the build
+// does not export it, so that no test calls through a null pointer.
 template <typename Fn>
 Fn exported(const char* name) {
-    return reinterpret_cast<Fn>(filter()->symbol(name));
+    void* symbol = filter()->symbol(name);
+    if (!symbol) throw std::runtime_error(std::string("the filter does not export ") + name);
+    return reinterpret_cast<Fn>(symbol);
 }
 
-// One worksheet in memory, bound to a new instance that records every output call.
+// One worksheet in memory, bound to a new instance (with the output routines `routines`) that records
+// every output call.
 struct Session {
-    explicit Session(build::Bytes bytes, bool logging = false) : file(std::move(bytes)), inst(filter(), file.handle(), rec) {
+    explicit Session(build::Bytes bytes, bool logging = false,
+                     const std::vector<int16_t>& routines = filter_routines())
+        : file(std::move(bytes)), inst(filter(), file.handle(), rec, routines) {
         file.set_logging(logging);
+    }
+    // The calls recorded since the last take.
+    std::vector<OutputCall> take() {
+        std::vector<OutputCall> calls;
+        calls.swap(rec.calls);
+        return calls;
     }
     TestFile file;
     Recorder rec;
