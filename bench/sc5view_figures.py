@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""sc5view per output format against the filter's own read of the same generated workbook.
+
+  bench/sc5view_figures.py [--build DIR] [--cells N] [--repetitions R]
+
+Makes one dense workbook of N cells (sc5_make_workbooks dense N) and one of 10^3, then runs, R times
+in random interleaved order: sc5view once per format (csv of sheet 1, text, json and trace to
+/dev/null, xlsx and ods to files), the filter's own read of the file (sc5_host_bench read) and
+libxlsxwriter writing the same cells straight from memory (sc5_host_bench xlsx). Each run is its own
+process; its CPU time (user + system) and peak resident memory come from wait4. Printed: the best CPU
+time of each, its ratio to the best read (xlsx also to the best direct loop), the median and spread of
+the ratios taken repetition by repetition, and each format's peak memory at N cells over that at 10^3.
+bench/ratios prints this table too.
+"""
+import argparse
+import os
+import random
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+FORMATS = ["csv", "text", "json", "trace", "xlsx", "ods"]
+# Targets: time over the filter's own read, and xlsx over the direct libxlsxwriter loop.
+READ_TARGETS = {"csv": 3.0, "text": 3.0, "json": 3.0}
+XLSX_TARGET = 1.3
+MEMORY_TARGET = 1.2
+
+
+def default_build():
+    """The newest build folder beside bench/ that holds sc5view and sc5_host_bench."""
+    found = [os.path.join(ROOT, d) for d in os.listdir(ROOT) if d.startswith("build")]
+    found = [d for d in found if os.access(os.path.join(d, "bench", "sc5_host_bench"), os.X_OK)
+             and os.access(os.path.join(d, "tools", "sc5view"), os.X_OK)]
+    if not found:
+        sys.exit("sc5view figures: no build*/ with tools/sc5view and bench/sc5_host_bench under " + ROOT +
+                 " (configure with -DSC5_BUILD_BENCH=ON), or pass --build")
+    return max(found, key=lambda d: os.path.getmtime(os.path.join(d, "bench", "sc5_host_bench")))
+
+
+def run(cmd):
+    """CPU seconds (user + system) and peak resident KB of one process; its standard output."""
+    with tempfile.TemporaryFile() as out:
+        proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.PIPE)
+        _, status, usage = os.wait4(proc.pid, 0)
+        err = proc.stderr.read().decode(errors="replace")
+        proc.stderr.close()
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        if proc.returncode != 0:
+            sys.exit(f"sc5view figures: {' '.join(cmd)} failed (exit {proc.returncode}): {err.strip()}")
+        out.seek(0)
+        text = out.read(4096).decode(errors="replace")
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss, text
+
+
+def inner_seconds(text):
+    """The cpu_s figure of an sc5_host_bench line."""
+    fields = text.split()
+    return float(fields[fields.index("cpu_s") + 1])
+
+
+class Jobs:
+    def __init__(self, build, tmp):
+        self.view = os.path.join(build, "tools", "sc5view")
+        self.host_bench = os.path.join(build, "bench", "sc5_host_bench")
+        self.tmp = tmp
+
+    def command(self, job, workbook):
+        if job == "read":
+            return [self.host_bench, "read", workbook]
+        if job == "xlsx_direct":
+            return [self.host_bench, "xlsx", workbook, os.path.join(self.tmp, "direct.xlsx")]
+        if job in ("xlsx", "ods"):
+            return [self.view, "--format", job, "-o", os.path.join(self.tmp, "out." + job), workbook]
+        if job == "csv":
+            return [self.view, "--format", "csv", "--sheet", "1", "-o", "/dev/null", workbook]
+        return [self.view, "--format", job, "-o", "/dev/null", workbook]
+
+    def measure(self, job, workbook):
+        seconds, rss, text = run(self.command(job, workbook))
+        # The direct loop's own time is the write alone; its process also read the cells into memory.
+        return (inner_seconds(text) if job == "xlsx_direct" else seconds), rss
+
+
+def show(label, values, best, target=None):
+    med, lo, hi = statistics.median(values), min(values), max(values)
+    line = f"  {label:<44} {best:8.3f} {med:9.3f}   [{lo:.3f} .. {hi:.3f}]"
+    if target is not None:
+        line += "   target met" if best <= target else "   TARGET MISSED"
+    print(line)
+
+
+def figures(build=None, cells=1000000, repetitions=5, seed=None):
+    build = build or default_build()
+    make = os.path.join(build, "tools", "sc5_make_workbooks")
+    with tempfile.TemporaryDirectory(prefix="sc5view-figures-") as tmp:
+        big = os.path.join(tmp, "dense.cal")
+        small = os.path.join(tmp, "dense_1e3.cal")
+        subprocess.run([make, "dense", str(cells), big], check=True)
+        subprocess.run([make, "dense", "1000", small], check=True)
+        jobs = Jobs(build, tmp)
+        names = ["read", "xlsx_direct"] + FORMATS
+        if not os.access(jobs.host_bench, os.X_OK):
+            sys.exit("sc5view figures: no " + jobs.host_bench)
+        times = {n: [] for n in names}
+        rss = {n: 0 for n in names}
+        rng = random.Random(seed)
+        for _ in range(repetitions):
+            order = names[:]
+            rng.shuffle(order)
+            for n in order:
+                t, r = jobs.measure(n, big)
+                times[n].append(t)
+                rss[n] = max(rss[n], r)
+        small_rss = {n: jobs.measure(n, small)[1] for n in FORMATS}
+
+    best = {n: min(v) for n, v in times.items()}
+    print(f"\nsc5view per format on one dense workbook of {cells} cells: CPU time of each process (user + system), "
+          f"{repetitions} repetitions interleaved at random")
+    print(f"  {'':<44} {'best':>8} {'median':>9}   [min .. max]")
+    show("filter's own read (sc5_host_bench read), s", times["read"], best["read"])
+    show("libxlsxwriter from memory (direct loop), s", times["xlsx_direct"], best["xlsx_direct"])
+    for n in FORMATS:
+        show(f"sc5view --format {n}, s", times[n], best[n])
+    print("  time over the filter's own read (targets: csv, text, json <= 3)")
+    for n in FORMATS:
+        ratios = [a / b for a, b in zip(times[n], times["read"])]
+        show(n, ratios, best[n] / best["read"], READ_TARGETS.get(n))
+    print(f"  xlsx over the direct libxlsxwriter loop (target <= {XLSX_TARGET})")
+    show("xlsx", [a / b for a, b in zip(times["xlsx"], times["xlsx_direct"])], best["xlsx"] / best["xlsx_direct"],
+         XLSX_TARGET)
+    print(f"  peak resident memory, KB at {cells} cells and at 10^3, and their ratio (target <= {MEMORY_TARGET})")
+    for n in FORMATS:
+        ratio = rss[n] / small_rss[n]
+        verdict = "target met" if ratio <= MEMORY_TARGET else "TARGET MISSED"
+        print(f"  {n:<8} {rss[n]:>9} {small_rss[n]:>9} {ratio:8.3f}   {verdict}")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", help="the build folder (default: the newest build*/ with the bench built)")
+    ap.add_argument("--cells", type=int, default=1000000)
+    ap.add_argument("--repetitions", type=int, default=5)
+    args = ap.parse_args()
+    figures(args.build, args.cells, args.repetitions)
+
+
+if __name__ == "__main__":
+    main()
