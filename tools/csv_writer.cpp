@@ -2,6 +2,7 @@
 // fields with a comma, quote or line break quoted and their quotes doubled. Texts are UTF-8, numbers
 // plain values that read back exactly (dates as YYYY-MM-DD, times as HH:MM:SS), errors ERROR.
 #include "number_text.h"
+#include "output_buffer.h"
 #include "text_codec.h"
 #include "writers.h"
 
@@ -11,24 +12,26 @@ namespace sc5view {
 
 namespace {
 
-std::string quoted_if_needed(const std::string& field) {
-    if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
-    std::string out = "\"";
+// `field` appended to `out`, quoted when it must be.
+void append_field(std::string& out, std::string_view field) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(field);
+        return;
+    }
+    out += '"';
     for (char c : field) {
         if (c == '"') out += '"';
         out += c;
     }
     out += '"';
-    return out;
 }
 
 // A text a spreadsheet opening the file would not keep as text but run as a formula (= + - @), or one
 // that begins with a tab or carriage return, which some spreadsheets drop before doing the same. The '
-// in front keeps it text there, at the price of a changed value for every other reader.
-std::string guarded(std::string text) {
-    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
-        text.insert(text.begin(), '\'');
-    return text;
+// in front keeps it text there, at the price of a changed value for every other reader. These are
+// ASCII, so the worksheet's byte and the UTF-8 text begin alike.
+bool needs_guard(std::string_view text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
 }
 
 class CsvWriter : public SheetWriter {
@@ -38,42 +41,52 @@ public:
 
     void begin_sheet(const SheetLayout& layout) override {
         layout_ = layout;
-        out_ = single_ ? single_ : files_.create(target_.sheet_file(layout.index));
+        file_ = single_ ? single_ : files_.create(target_.sheet_file(layout.index));
+        out_.switch_to(file_);
     }
 
+    // Each row is appended to the output buffer field by field; the fields are built in one string
+    // that keeps its capacity from cell to cell.
     void row(int, std::span<const Cell> cells) override {
-        std::string line;
+        std::string& line = out_.text();
         for (size_t i = 0; i < cells.size(); ++i) {
             if (i > 0) line += ',';
-            line += quoted_if_needed(field(cells[i]));
+            field(cells[i], field_);
+            append_field(line, field_);
         }
         line += "\r\n";
-        std::fwrite(line.data(), 1, line.size(), out_);
+        out_.written();
     }
 
     void end_sheet() override {
-        if (!single_) files_.close(out_);
-        out_ = nullptr;
+        out_.switch_to(nullptr);
+        if (!single_) files_.close(file_);
+        file_ = nullptr;
     }
 
-    void finish() override {}
+    void finish() override { out_.flush(); }
 
 private:
-    std::string field(const Cell& cell) {
+    void field(const Cell& cell, std::string& out) {
+        out.clear();
         switch (cell.kind) {
-        case CellKind::Empty: return {};
-        case CellKind::Text: return guard_formulas_ ? guarded(codec_.to_utf8(cell.text)) : codec_.to_utf8(cell.text);
-        case CellKind::Number: return csv_number(cell.value(), read_number_format(cell.data), layout_.date_base);
-        case CellKind::Error: return "ERROR";
+        case CellKind::Empty: return;
+        case CellKind::Text:
+            if (guard_formulas_ && needs_guard(cell.text)) out += '\'';
+            codec_.append_utf8(cell.text, out);
+            return;
+        case CellKind::Number: out = csv_number(cell.value(), read_number_format(cell.data), layout_.date_base); return;
+        case CellKind::Error: out = "ERROR"; return;
         }
-        return {};
     }
 
     FILE* single_;
     const Target& target_;
     OutputFiles& files_;
     bool guard_formulas_;
-    FILE* out_ = nullptr;
+    FILE* file_ = nullptr;  // the sheet's stream
+    OutputBuffer out_;
+    std::string field_;  // the field being written, kept for its capacity
     SheetLayout layout_;
     TextCodec codec_;
 };

@@ -6,39 +6,55 @@
 // numbers shown as dates or times also their ISO 8601 form (null where no calendar date stands for
 // the day). `file` is the input's path as it was given.
 #include "number_text.h"
+#include "output_buffer.h"
 #include "text_codec.h"
 #include "writers.h"
+
+#include <charconv>
 
 namespace sc5view {
 
 namespace {
 
-std::string json_string(const std::string& utf8) {
-    std::string out = "\"";
+// `utf8` as a JSON string, appended to `out`.
+void append_json_string(std::string& out, std::string_view utf8) {
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
     for (char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
         } else if (u < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", u);
-            out += esc;
+            out += "\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 0x0F];
         } else {
             out += c;
         }
     }
-    return out + "\"";
+    out += '"';
 }
 
-std::string hex_bytes(const uint8_t* bytes, size_t n) {
-    static const char kDigits[] = "0123456789abcdef";
+std::string json_string(const std::string& utf8) {
     std::string out;
+    append_json_string(out, utf8);
+    return out;
+}
+
+void append_hex_bytes(std::string& out, const uint8_t* bytes, size_t n) {
+    static const char kDigits[] = "0123456789abcdef";
     for (size_t i = 0; i < n; ++i) {
         out += kDigits[bytes[i] >> 4];
         out += kDigits[bytes[i] & 0x0F];
     }
-    return out;
+}
+
+template <typename Integer>
+void append_integer(std::string& out, Integer n) {
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+    out.append(buf, end);
 }
 
 const char* alignment_name(uint16_t code, CellKind kind) {
@@ -88,6 +104,7 @@ public:
     void finish() override {
         begin_document();
         put(sheets_ ? "\n]\n}\n" : "]\n}\n");
+        out_.flush();
     }
 
 private:
@@ -99,42 +116,71 @@ private:
         put("{\n\"file\": " + json_string(file_name_) + ",\n\"sheets\": [");
     }
 
+    // Every cell passes here: it is appended to the output in place, without a string of its own.
     void put_cell(int row, unsigned col, const Cell& cell) {
-        std::string s = first_cell_ ? "\n  {" : ",\n  {";
+        std::string& s = out_.text();
+        s += first_cell_ ? "\n  {" : ",\n  {";
         first_cell_ = false;
-        s += "\"ref\": \"" + layout_.columns[col].name + std::to_string(row + 1) + "\"";
-        s += ", \"row\": " + std::to_string(row) + ", \"col\": " + std::to_string(col);
+        s += "\"ref\": \"";
+        s += layout_.columns[col].name;
+        append_integer(s, row + 1);
+        s += "\", \"row\": ";
+        append_integer(s, row);
+        s += ", \"col\": ";
+        append_integer(s, col);
         switch (cell.kind) {
-        case CellKind::Text: s += ", \"kind\": \"text\", \"text\": " + json_string(codec_.to_utf8(cell.text)); break;
+        case CellKind::Text:
+            s += ", \"kind\": \"text\", \"text\": ";
+            text_.clear();
+            codec_.append_utf8(cell.text, text_);
+            append_json_string(s, text_);
+            break;
         case CellKind::Number: {
             const NumberFormat f = read_number_format(cell.data);
-            s += ", \"kind\": \"number\", \"value\": " + shortest_text(cell.value());
+            s += ", \"kind\": \"number\", \"value\": ";
+            s += shortest_text(cell.value());
             if (f.style == NumberStyle::Date || f.style == NumberStyle::Time) {
                 const std::optional<std::string> iso = iso_date_time(cell.value(), f, layout_.date_base);
-                s += ", \"iso\": " + (iso ? json_string(*iso) : std::string("null"));
+                s += ", \"iso\": ";
+                if (iso)
+                    append_json_string(s, *iso);
+                else
+                    s += "null";
             }
-            s += ", \"bytes\": \"" + hex_bytes(cell.data.value, sizeof cell.data.value) + "\"";
-            s += ", \"display\": {\"type\": " + std::to_string(cell.data.display_type) +
-                 ", \"flags\": " + std::to_string(cell.data.display_flags) +
-                 ", \"detail\": " + std::to_string(cell.data.display_detail) + ", \"style\": \"" +
-                 style_name(f.style) + "\"}";
-            s += ", \"shown\": " + json_string(number_text(cell.value(), f, layout_.date_base));
+            s += ", \"bytes\": \"";
+            append_hex_bytes(s, cell.data.value, sizeof cell.data.value);
+            s += "\", \"display\": {\"type\": ";
+            append_integer(s, cell.data.display_type);
+            s += ", \"flags\": ";
+            append_integer(s, cell.data.display_flags);
+            s += ", \"detail\": ";
+            append_integer(s, cell.data.display_detail);
+            s += ", \"style\": \"";
+            s += style_name(f.style);
+            s += "\"}, \"shown\": ";
+            append_json_string(s, number_text(cell.value(), f, layout_.date_base));
             break;
         }
         case CellKind::Error:
-            s += ", \"kind\": \"error\", \"bytes\": \"" + hex_bytes(cell.data.value, sizeof cell.data.value) + "\"";
+            s += ", \"kind\": \"error\", \"bytes\": \"";
+            append_hex_bytes(s, cell.data.value, sizeof cell.data.value);
+            s += '"';
             break;
         case CellKind::Empty: break;
         }
-        s += ", \"alignment\": " + std::to_string(cell.alignment) + ", \"align\": \"" +
-             alignment_name(cell.alignment, cell.kind) + "\"}";
-        put(s);
+        s += ", \"alignment\": ";
+        append_integer(s, cell.alignment);
+        s += ", \"align\": \"";
+        s += alignment_name(cell.alignment, cell.kind);
+        s += "\"}";
+        out_.written();
     }
 
-    void put(const std::string& s) { std::fwrite(s.data(), 1, s.size(), out_); }
+    void put(const std::string& s) { out_.put(s); }
 
-    FILE* out_;
+    OutputBuffer out_;
     std::string file_name_;
+    std::string text_;  // a text cell's UTF-8, kept for its capacity
     SheetLayout layout_;
     int sheets_ = 0;
     bool first_cell_ = true;

@@ -4,6 +4,7 @@
 // stays that of one row however long the sheet.
 #include "grid.h"
 #include "exit_status.h"
+#include "output_buffer.h"
 #include "output_files.h"
 #include "text_codec.h"
 #include "writers.h"
@@ -34,17 +35,26 @@ public:
         spools_.assign(pages_.size(), nullptr);
         spools_[0] = out_;
         for (size_t p = 1; p < pages_.size(); ++p) spools_[p] = anonymous_temp_file();
+        buffers_.clear();
+        for (FILE* f : spools_) buffers_.push_back(std::make_unique<OutputBuffer>(f));
         for (size_t p = 0; p < pages_.size(); ++p) {
             if (pages_.size() > 1) put_page_label(p);
-            put_line(spools_[p], grid_heading(layout, pages_[p]));
+            put_line(p, grid_heading(layout, pages_[p]));
         }
     }
 
+    // Every row passes here: laid out in one line that keeps its capacity, then appended to the page's
+    // output as UTF-8.
     void row(int row, std::span<const Cell> cells) override {
-        for (size_t p = 0; p < pages_.size(); ++p) put_line(spools_[p], grid_row(layout_, row, cells, pages_[p]));
+        for (size_t p = 0; p < pages_.size(); ++p) {
+            line_.clear();
+            append_grid_row(line_, layout_, row, cells, pages_[p]);
+            put_line(p, line_);
+        }
     }
 
     void end_sheet() override {
+        flush_buffers();
         for (size_t p = 1; p < spools_.size(); ++p) {
             const int err = std::ferror(spools_[p]) ? EIO : copy_into_out(spools_[p]);
             if (err) throw ConvertError(Exit::Output, std::string("cannot write a column page: ") + std::strerror(err));
@@ -56,11 +66,15 @@ public:
 
 private:
     void put_page_label(size_t p) {
-        FILE* f = spools_[p];
-        if (p > 0) put(f, "\n");
+        OutputBuffer& b = *buffers_[p];
+        if (p > 0) b.put("\n");
         const GridPage& page = pages_[p];
-        put(f, "columns " + layout_.columns[page.first].name + ":" + layout_.columns[page.last].name + " (page " +
-                   std::to_string(p + 1) + " of " + std::to_string(pages_.size()) + ")\n");
+        b.put("columns " + layout_.columns[page.first].name + ":" + layout_.columns[page.last].name + " (page " +
+              std::to_string(p + 1) + " of " + std::to_string(pages_.size()) + ")\n");
+    }
+
+    void flush_buffers() {
+        for (auto& b : buffers_) b->flush();
     }
 
     int copy_into_out(FILE* spool) {
@@ -69,14 +83,17 @@ private:
     }
 
     void close_spools() {
+        buffers_.clear();
         for (size_t p = 1; p < spools_.size(); ++p)
             if (spools_[p]) std::fclose(spools_[p]);
         spools_.clear();
     }
 
-    void put_line(FILE* f, std::string line) {
-        line += '\n';
-        put(f, codec_.to_utf8(line));
+    void put_line(size_t page, std::string_view line) {
+        OutputBuffer& b = *buffers_[page];
+        codec_.append_utf8(line, b.text());
+        b.text() += '\n';
+        b.written();
     }
 
     static void put(FILE* f, const std::string& s) { std::fwrite(s.data(), 1, s.size(), f); }
@@ -88,6 +105,8 @@ private:
     unsigned page_width_;
     std::vector<GridPage> pages_;
     std::vector<FILE*> spools_;  // where each page's lines go: out_ for the first, a temporary file after
+    std::vector<std::unique_ptr<OutputBuffer>> buffers_;  // each spool's output on its way
+    std::string line_;  // the row being laid out, kept for its capacity
     TextCodec codec_;
 };
 

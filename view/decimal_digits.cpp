@@ -2,14 +2,13 @@
 // has it for doubles), rounding on the decimal digits themselves.
 #include "decimal_digits.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include <version>
-#if defined(__cpp_lib_to_chars)
-#include <charconv>
-#endif
 
 namespace sc5view {
 
@@ -17,6 +16,10 @@ namespace {
 
 constexpr int kSpreadsheetDigits = 15;
 constexpr int kMaxRoundTripDigits = 17;  // 17 significant digits always read back exactly
+// short_decimal_digits tries this many decimals at most, on values below 10^15 once scaled: most
+// numbers in worksheets have a few decimals, and for those the digits of one integer are the answer.
+constexpr int kMostShortDecimals = 6;
+constexpr double kShortDecimalLimit = 1e15;
 
 void drop_trailing_zeros(DecimalDigits& d) {
     while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
@@ -138,7 +141,30 @@ DecimalDigits shortest_digits_by_printf(double value) {
     return best;
 }
 
+bool short_decimal_digits(double value, DecimalDigits& out) {
+    const double magnitude = std::fabs(value);
+    double scale = 1;
+    for (int decimals = 0; decimals <= kMostShortDecimals; ++decimals, scale *= 10) {
+        const double scaled = magnitude * scale;
+        if (!(scaled < kShortDecimalLimit)) return false;
+        const double whole = std::nearbyint(scaled);
+        if (whole == 0 || whole / scale != magnitude) continue;
+        char buf[24];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(whole));
+        size_t n = static_cast<size_t>(end - buf);
+        const int point = static_cast<int>(n) - decimals;
+        while (buf[n - 1] == '0') --n;
+        out.digits.assign(buf, n);
+        out.point = point;
+        out.negative = std::signbit(value);
+        return true;
+    }
+    return false;
+}
+
 DecimalDigits shortest_digits(double value) {
+    DecimalDigits short_form;
+    if (short_decimal_digits(value, short_form)) return short_form;
 #if defined(__cpp_lib_to_chars)
     char buf[40];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific);

@@ -18,8 +18,15 @@ struct DecimalDigits {
 
 // The fewest digits that read back as `value` (the closest of them when several do). Finite values only.
 DecimalDigits shortest_digits(double value);
-// The same, found with snprintf and strtod alone: the C++ libraries without floating-point
-// std::to_chars (emscripten's) use it, and tests hold it against std::to_chars where that exists.
+// The fewest digits of a value that has at most six decimals and at most 15 digits, found from one
+// integer: with 15 digits or fewer the decimals that read back as `value` lie further apart than its
+// neighbours, so the integer closest to value x 10^d, once it divides back to `value` exactly, gives
+// the only candidate with d decimals, and the first d that has one gives the fewest digits. False
+// for other values (and zero), which take the general way. shortest_digits tries it first.
+bool short_decimal_digits(double value, DecimalDigits& out);
+// The same as shortest_digits, found with snprintf and strtod alone: the C++ libraries without
+// floating-point std::to_chars (emscripten's) use it, and tests hold it against std::to_chars where
+// that exists.
 DecimalDigits shortest_digits_by_printf(double value);
 
 // `value` correctly rounded to 15 significant digits. Spreadsheets show numbers from these digits, so

@@ -4,7 +4,8 @@
 #include "number_text.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <string_view>
 
 namespace sc5view {
 
@@ -12,35 +13,76 @@ namespace {
 
 const char kColumnGap = ' ';
 
-std::string aligned(const std::string& s, unsigned width, uint16_t alignment) {
-    if (s.size() >= width) return s.substr(0, width);
+// `s` in `width` characters, cut or padded by the alignment, appended to `out`.
+void append_aligned(std::string& out, std::string_view s, unsigned width, uint16_t alignment) {
+    if (s.size() >= width) {
+        out.append(s.substr(0, width));
+        return;
+    }
     const size_t room = width - s.size();
     switch (alignment) {
-    case kAlignRight: return std::string(room, ' ') + s;
-    case kAlignCentre: return std::string(room / 2, ' ') + s + std::string(room - room / 2, ' ');
-    default: return s + std::string(room, ' ');
+    case kAlignRight:
+        out.append(room, ' ');
+        out.append(s);
+        return;
+    case kAlignCentre:
+        out.append(room / 2, ' ');
+        out.append(s);
+        out.append(room - room / 2, ' ');
+        return;
+    default:
+        out.append(s);
+        out.append(room, ' ');
     }
 }
 
-std::string repeated(const std::string& s, unsigned width) {
-    if (s.empty()) return std::string(width, ' ');
+std::string aligned(const std::string& s, unsigned width, uint16_t alignment) {
     std::string out;
-    while (out.size() < width) out += s;
-    out.resize(width);
+    append_aligned(out, s, width, alignment);
     return out;
 }
 
-std::string printable(std::string s) {
-    for (char& c : s) {
+// `s` over and over in `width` characters (spaces for an empty `s`), appended to `out`.
+void append_repeated(std::string& out, std::string_view s, unsigned width) {
+    if (s.empty()) {
+        out.append(width, ' ');
+        return;
+    }
+    for (size_t left = width; left > 0;) {
+        const size_t n = std::min(left, s.size());
+        out.append(s.substr(0, n));
+        left -= n;
+    }
+}
+
+// `s` with control characters shown as '?', into `out` (replacing what it held).
+void printable_into(std::string& out, std::string_view s) {
+    out.assign(s);
+    for (char& c : out) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F) c = '?';
     }
-    return s;
+}
+
+void drop_trailing_spaces(std::string& line, size_t from) {
+    size_t end = line.size();
+    while (end > from && line[end - 1] == ' ') --end;
+    line.resize(end);
 }
 
 std::string without_trailing_spaces(std::string line) {
-    while (!line.empty() && line.back() == ' ') line.pop_back();
+    drop_trailing_spaces(line, 0);
     return line;
+}
+
+// The row number right-aligned in kRowNumberWidth characters (more when it needs them), and the gap.
+void append_row_number(std::string& out, int number) {
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
+    const size_t n = static_cast<size_t>(end - digits);
+    if (n < kRowNumberWidth) out.append(kRowNumberWidth - n, ' ');
+    out.append(digits, n);
+    out += ' ';
 }
 
 class RowLayout {
@@ -49,16 +91,16 @@ public:
     RowLayout(const SheetLayout& layout, std::span<const Cell> cells, unsigned first_column, bool open_end)
         : layout_(layout), cells_(cells), first_column_(first_column), open_end_(open_end) {}
 
-    std::string line(int row) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%*d ", kRowNumberWidth, row + 1);
-        std::string line = number;
+    // Appends the row's line to `out`, without its trailing spaces.
+    void append_line(std::string& out, int row) {
+        const size_t start = out.size();
+        append_row_number(out, row + 1);
         for (size_t i = 0; i < cells_.size();) {
-            if (i > 0 && !gap_filled_) line += kColumnGap;
+            if (i > 0 && !gap_filled_) out += kColumnGap;
             gap_filled_ = false;
-            i = lay_out(i, line);
+            i = lay_out(i, out);
         }
-        return without_trailing_spaces(std::move(line));
+        drop_trailing_spaces(out, start);
     }
 
 private:
@@ -69,24 +111,25 @@ private:
         const Cell& cell = cells_[i];
         const unsigned width = width_of(i);
         switch (cell.kind) {
-        case CellKind::Empty: line += std::string(width, ' '); return i + 1;
-        case CellKind::Error: line += aligned(kErrorText, width, cell.alignment); return i + 1;
+        case CellKind::Empty: line.append(width, ' '); return i + 1;
+        case CellKind::Error: append_aligned(line, kErrorText, width, cell.alignment); return i + 1;
         case CellKind::Number:
-            line += aligned(number_text(cell.value(), read_number_format(cell.data), layout_.date_base, width), width,
-                            cell.alignment);
+            append_aligned(line, number_text(cell.value(), read_number_format(cell.data), layout_.date_base, width),
+                           width, cell.alignment);
             return i + 1;
         case CellKind::Text: break;
         }
-        const std::string text = printable(cell.text);
+        std::string& text = text_;
+        printable_into(text, cell.text);
         if (cell.alignment == kAlignRepeat) {
             // A repeated text also fills the gap after it, so that a rule of such cells runs unbroken.
             const bool gap_follows = i + 1 < cells_.size();
-            line += repeated(text, width + (gap_follows ? 1 : 0));
+            append_repeated(line, text, width + (gap_follows ? 1 : 0));
             gap_filled_ = gap_follows;
             return i + 1;
         }
         if (cell.alignment != kAlignLeft || text.size() <= width) {
-            line += aligned(text, width, cell.alignment);
+            append_aligned(line, text, width, cell.alignment);
             return i + 1;
         }
         size_t room = width;
@@ -95,7 +138,7 @@ private:
             room += 1 + width_of(next++);
         // Past the last column nothing can stand in the text's way: it runs on to its end.
         if (next == cells_.size() && open_end_) room = std::max(room, text.size());
-        line += aligned(text, static_cast<unsigned>(room), kAlignLeft);
+        append_aligned(line, text, static_cast<unsigned>(room), kAlignLeft);
         return next;
     }
 
@@ -104,6 +147,7 @@ private:
     unsigned first_column_;
     bool open_end_;
     bool gap_filled_ = false;  // the last cell laid out took the gap after it
+    std::string text_;         // the text cell being laid out, shown printable
 };
 
 }  // namespace
@@ -142,8 +186,15 @@ std::string grid_heading(const SheetLayout& layout, const GridPage& page) {
 }
 
 std::string grid_row(const SheetLayout& layout, int row, std::span<const Cell> cells, const GridPage& page) {
+    std::string line;
+    append_grid_row(line, layout, row, cells, page);
+    return line;
+}
+
+void append_grid_row(std::string& out, const SheetLayout& layout, int row, std::span<const Cell> cells,
+                     const GridPage& page) {
     const std::span<const Cell> shown = cells.subspan(page.first - layout.first, page.last - page.first + 1);
-    return RowLayout(layout, shown, page.first, page.last == layout.last).line(row);
+    RowLayout(layout, shown, page.first, page.last == layout.last).append_line(out, row);
 }
 
 }  // namespace sc5view

@@ -44,5 +44,8 @@ std::vector<GridPage> grid_pages(const SheetLayout& layout, unsigned width);
 // text runs on past the page's last column only on the last page; on the others it is cut there.
 std::string grid_heading(const SheetLayout& layout, const GridPage& page);
 std::string grid_row(const SheetLayout& layout, int row, std::span<const Cell> cells, const GridPage& page);
+// The same row appended to `out`, for writers that build their output in place.
+void append_grid_row(std::string& out, const SheetLayout& layout, int row, std::span<const Cell> cells,
+                     const GridPage& page);
 
 }  // namespace sc5view

@@ -47,8 +47,22 @@ char32_t cp437_character(uint8_t byte) { return byte < 0x80 ? char32_t{byte} : c
 std::string cp437_to_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (char c : bytes) append_utf8(cp437_character(static_cast<uint8_t>(c)), out);
+    append_cp437_as_utf8(bytes, out);
     return out;
+}
+
+// Runs of ASCII, nearly all of most texts and every byte of a grid line without accents or box
+// characters, are appended whole.
+void append_cp437_as_utf8(std::string_view bytes, std::string& out) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t run = i;
+        while (run < bytes.size() && static_cast<uint8_t>(bytes[run]) < 0x80) ++run;
+        out.append(bytes.data() + i, run - i);
+        if (run == bytes.size()) break;
+        append_utf8(cp437_character(static_cast<uint8_t>(bytes[run])), out);
+        i = run + 1;
+    }
 }
 
 }  // namespace sc5view

@@ -18,11 +18,14 @@ char32_t cp437_character(uint8_t byte);
 
 // The bytes as UTF-8.
 std::string cp437_to_utf8(std::string_view bytes);
+// The same, appended to `out` (writers build their lines in place).
+void append_cp437_as_utf8(std::string_view bytes, std::string& out);
 
 // The converter the writers hold. It keeps no state: any number of threads may share one.
 class TextCodec {
 public:
     std::string to_utf8(std::string_view bytes) const { return cp437_to_utf8(bytes); }
+    void append_utf8(std::string_view bytes, std::string& out) const { append_cp437_as_utf8(bytes, out); }
 };
 
 }  // namespace sc5view

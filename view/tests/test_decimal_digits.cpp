@@ -54,6 +54,8 @@ std::string to_chars_text(double v, std::chars_format form) {
     return std::string(buf, end);
 }
 
+std::string significant_digits(const std::string& text);
+
 #if defined(__cpp_lib_to_chars)
 TEST(ShortestDigits, PrintfPathGivesWhatToCharsGives) {
     int differences = 0;
@@ -67,6 +69,32 @@ TEST(ShortestDigits, PrintfPathGivesWhatToCharsGives) {
         }
     }
     EXPECT_EQ(differences, 0);
+}
+
+// Where the integer way finds digits, they are std::to_chars' shortest ones; every decimal of up to
+// six decimals and 15 digits is found that way.
+TEST(ShortestDigits, IntegerWayGivesWhatToCharsGives) {
+    std::vector<double> values = hard_doubles();
+    const size_t decimals_from = values.size();
+    std::mt19937_64 rng(15);
+    for (int i = 0; i < 100000; ++i) {
+        const double whole = static_cast<double>(rng() % static_cast<uint64_t>(std::pow(10.0, 1 + rng() % 15)));
+        const double v = whole / std::pow(10.0, static_cast<double>(rng() % 7));
+        if (v != 0) values.push_back(i % 2 ? -v : v);
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        const double v = values[i];
+        DecimalDigits a;
+        const bool found = short_decimal_digits(v, a);
+        if (i >= decimals_from) {
+            ASSERT_TRUE(found) << v;
+        }
+        if (!found) continue;
+        const std::string text = to_chars_text(std::fabs(v), std::chars_format::scientific);
+        ASSERT_EQ(a.digits, significant_digits(text)) << text;
+        ASSERT_EQ(a.point, std::atoi(text.c_str() + text.find('e') + 1) + 1) << text;
+        ASSERT_EQ(a.negative, std::signbit(v)) << text;
+    }
 }
 
 // Every double, also the 16-digit integers that lie halfway between two 15-digit ones (printf rounds
