@@ -30,11 +30,17 @@ public:
         text_.append(s);
         written();
     }
-    // Hands everything to the stream (not flushing the stream itself).
+    // Hands everything to the stream in one write (not flushing the stream itself).
     void flush() {
-        if (!text_.empty() && out_) std::fwrite(text_.data(), 1, text_.size(), out_);
+        if (!text_.empty() && out_) {
+            const size_t done = std::fwrite(text_.data(), 1, text_.size(), out_);
+            // A failed write leaves the stream empty; one byte put back into it makes the stream's own
+            // flush fail again and say why (errno), as when every piece went through its buffer.
+            if (done < text_.size()) std::fwrite(text_.data() + done, 1, 1, out_);
+        }
         text_.clear();
     }
+
     // Flushes, then writes to `out` from now on.
     void switch_to(FILE* out) {
         flush();
