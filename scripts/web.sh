@@ -61,7 +61,9 @@ inputs=("${examples[@]}" "${generated[@]}" "$ref/workbooks/dense-1e5.cal")
 sc5view=$root/build/tools/sc5view
 for f in "${inputs[@]}"; do
   stem=$(basename "$f" .cal)
-  "$sc5view" --format json "$f" >"$ref/$stem.json"
+  # The page knows a file by its name alone: sc5view is given the bare name too (its JSON holds the
+  # path as given).
+  (cd "$(dirname "$f")" && "$sc5view" --format json "$(basename "$f")") >"$ref/$stem.json"
   "$sc5view" "$f" >"$ref/$stem.txt"
 done
 "$sc5view" --format csv -o "$ref/" "${inputs[@]}"
