@@ -4,6 +4,8 @@
 #             its man page
 #   dev       the header, the unversioned development name libsc5filter.so, a pkg-config file and a
 #             CMake package
+#   python    the Python package sc5 for the system's interpreter, when the extension is built
+#             (-DSC5_BUILD_PYTHON=ON): its modules and a link to the runtime component's filter
 #
 # The filter is loaded with dlopen, never linked, so neither file offers it to a linker:
 #
@@ -19,6 +21,11 @@ set(SC5_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/sc5filter)
 set(SC5_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 set(SC5_RUNTIME_PACKAGE sc5filter)
 set(SC5_DEV_PACKAGE sc5filter-dev)
+set(SC5_PYTHON_PACKAGE python3-sc5)
+set(SC5_PACKAGES ${SC5_RUNTIME_PACKAGE} ${SC5_DEV_PACKAGE})
+if(TARGET _sc5)
+  list(APPEND SC5_PACKAGES ${SC5_PYTHON_PACKAGE})
+endif()
 
 add_library(sc5filter_headers INTERFACE)
 target_include_directories(sc5filter_headers INTERFACE
@@ -80,7 +87,7 @@ function(sc5_gzip source target)
 endfunction()
 sc5_gzip(${PROJECT_SOURCE_DIR}/doc/sc5view.1 ${SC5_DOC_DIR}/sc5view.1.gz)
 set(SC5_DOC_OUTPUTS ${SC5_DOC_DIR}/sc5view.1.gz)
-foreach(pkg ${SC5_RUNTIME_PACKAGE} ${SC5_DEV_PACKAGE})
+foreach(pkg ${SC5_PACKAGES})
   file(CONFIGURE OUTPUT ${SC5_DOC_DIR}/${pkg}/changelog CONTENT
 "${pkg} (${PROJECT_VERSION}) unstable; urgency=medium
 
@@ -97,3 +104,18 @@ install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright ${SC5_DOC_DIR}/${SC5_RUNTIME_P
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${SC5_RUNTIME_PACKAGE} COMPONENT runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright ${SC5_DOC_DIR}/${SC5_DEV_PACKAGE}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${SC5_DEV_PACKAGE} COMPONENT dev)
+
+# The Python package in the system interpreter's module folder. It loads the filter from its own
+# folder, where a link leads to the runtime component's file, so the library is shipped once.
+if(TARGET _sc5)
+  set(SC5_PYTHON_DIR lib/python3/dist-packages/sc5)
+  install(TARGETS _sc5 LIBRARY DESTINATION ${SC5_PYTHON_DIR} COMPONENT python)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/sc5/ DESTINATION ${SC5_PYTHON_DIR} COMPONENT python
+          FILES_MATCHING PATTERN "*.py" PATTERN "*.pyi" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
+  file(RELATIVE_PATH SC5_PYTHON_TO_LIBDIR /${SC5_PYTHON_DIR} /${CMAKE_INSTALL_LIBDIR})
+  install(CODE "file(CREATE_LINK ${SC5_PYTHON_TO_LIBDIR}/$<TARGET_SONAME_FILE_NAME:sc5filter>
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${SC5_PYTHON_DIR}/libsc5filter.so\" SYMBOLIC)"
+          COMPONENT python)
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright ${SC5_DOC_DIR}/${SC5_PYTHON_PACKAGE}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${SC5_PYTHON_PACKAGE} COMPONENT python)
+endif()

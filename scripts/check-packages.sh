@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (scripts/package.sh), installs the runtime package on this machine, runs
 # the installed sc5view on every example workbook against its golden output, checks that it found the
-# filter by its soname without the -dev package, and removes the package again. Needs root (or sudo).
+# filter by its soname without the -dev package; then installs the Python package too and reads every
+# example with Debian's interpreter, cell for cell as the installed sc5view's JSON; removes both again.
+# Needs root (or sudo).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sudo_cmd=()
 [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
 
 mapfile -t packages < <(bash "$root/scripts/package.sh")
-runtime=
-for p in "${packages[@]}"; do [[ $(dpkg-deb -f "$p" Package) == sc5filter ]] && runtime=$p; done
-[[ -n "$runtime" ]] || { echo "check-packages: no runtime package among ${packages[*]}" >&2; exit 1; }
+runtime= python=
+for p in "${packages[@]}"; do
+  case $(dpkg-deb -f "$p" Package) in
+    sc5filter) runtime=$p ;;
+    python3-sc5) python=$p ;;
+  esac
+done
+[[ -n "$runtime" && -n "$python" ]] || { echo "check-packages: no runtime or Python package among ${packages[*]}" >&2; exit 1; }
 
 step() { printf 'check-packages: %s\n' "$*"; }
 work=$(mktemp -d)
-remove() { "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq sc5filter >/dev/null 2>&1 || true; }
+remove() { "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq python3-sc5 sc5filter >/dev/null 2>&1 || true; }
 trap 'remove; rm -rf "$work"' EXIT
 
 step "install $(basename "$runtime")"
@@ -36,7 +43,31 @@ for name in showcase budget wide; do
   echo "check-packages: $name.cal as tests/golden/$name.txt"
 done
 
+step "install $(basename "$python")"
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$python" >/dev/null
+for name in showcase budget wide; do
+  /usr/bin/sc5view --format json "$root/examples/$name.cal" >"$work/$name.json"
+  (cd "$work" && /usr/bin/python3 - "$root/examples/$name.cal" "$work/$name.json") <<'PY'
+import json, os, sys
+import sc5
+assert os.path.realpath(sc5.FILTER_PATH).startswith("/usr/lib/"), sc5.FILTER_PATH
+book = sc5.open(sys.argv[1])
+with open(sys.argv[2]) as f:
+    view = json.load(f)
+def shown(c):
+    return c["text"] if c["kind"] == "text" else c.get("shown", "ERROR")
+want = [(s["sheet"] - 1, c["ref"], c["kind"], shown(c)) for s in view["sheets"] for c in s["cells"]]
+got = [(sheet.index, cell.ref, cell.kind, cell.shown) for sheet in book.sheets for cell in sheet]
+if got != want:
+    diff = next(i for i, (a, b) in enumerate(zip(got + [None] * len(want), want + [None] * len(got))) if a != b)
+    sys.exit(f"check-packages: sc5 reads {sys.argv[1]} otherwise at cell {diff}: {got[diff:diff + 1]} != {want[diff:diff + 1]}")
+print(f"check-packages: sc5 reads {os.path.basename(sys.argv[1])}: {len(got)} cells as sc5view's JSON")
+PY
+done
+
 step "remove"
 remove
-[[ ! -e /usr/bin/sc5view ]] || { echo "check-packages: /usr/bin/sc5view is still there" >&2; exit 1; }
+for f in /usr/bin/sc5view /usr/lib/python3/dist-packages/sc5; do
+  [[ ! -e "$f" ]] || { echo "check-packages: $f is still there" >&2; exit 1; }
+done
 step "ok"
