@@ -7,7 +7,7 @@ Makes one dense workbook of N cells (sc5_make_workbooks dense N) and one of 10^3
 in random interleaved order: sc5view once per format (csv of sheet 1, text, json and trace to
 /dev/null, xlsx and ods to files), the filter's own read of the file (sc5_host_bench read) and
 libxlsxwriter writing the same cells straight from memory (sc5_host_bench xlsx). Each run is its own
-process; its CPU time (user + system) and peak resident memory come from wait4. Printed: the best CPU
+process; its CPU time (user + system) comes from wait4, its peak resident memory from GNU time. Printed: the best CPU
 time of each, its ratio to the best read (xlsx also to the best direct loop), the median and spread of
 the ratios taken repetition by repetition, and each format's peak memory at N cells over that at 10^3.
 bench/ratios prints this table too.
@@ -27,6 +27,7 @@ FORMATS = ["csv", "text", "json", "trace", "xlsx", "ods"]
 READ_TARGETS = {"csv": 3.0, "text": 3.0, "json": 3.0}
 XLSX_TARGET = 1.3
 MEMORY_TARGET = 1.2
+TIME = "/usr/bin/time"  # GNU time (Debian package time, in scripts/packages/test.txt)
 
 
 def default_build():
@@ -40,10 +41,12 @@ def default_build():
     return max(found, key=lambda d: os.path.getmtime(os.path.join(d, "bench", "sc5_host_bench")))
 
 
-def run(cmd):
-    """CPU seconds (user + system) and peak resident KB of one process; its standard output."""
+def run(cmd, rss_file):
+    """CPU seconds (user + system) and peak resident KB of one process; its standard output. The peak
+    comes from GNU time, which forks the process from its own small image: a process forked from this
+    script would count the script's pages in its peak."""
     with tempfile.TemporaryFile() as out:
-        proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.PIPE)
+        proc = subprocess.Popen([TIME, "-f", "%M", "-o", rss_file] + cmd, stdout=out, stderr=subprocess.PIPE)
         _, status, usage = os.wait4(proc.pid, 0)
         err = proc.stderr.read().decode(errors="replace")
         proc.stderr.close()
@@ -52,7 +55,9 @@ def run(cmd):
             sys.exit(f"sc5view figures: {' '.join(cmd)} failed (exit {proc.returncode}): {err.strip()}")
         out.seek(0)
         text = out.read(4096).decode(errors="replace")
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss, text
+    with open(rss_file) as f:
+        rss = int(f.read().split()[-1])
+    return usage.ru_utime + usage.ru_stime, rss, text
 
 
 def inner_seconds(text):
@@ -79,7 +84,7 @@ class Jobs:
         return [self.view, "--format", job, "-o", "/dev/null", workbook]
 
     def measure(self, job, workbook):
-        seconds, rss, text = run(self.command(job, workbook))
+        seconds, rss, text = run(self.command(job, workbook), os.path.join(self.tmp, "rss"))
         # The direct loop's own time is the write alone; its process also read the cells into memory.
         return (inner_seconds(text) if job == "xlsx_direct" else seconds), rss
 

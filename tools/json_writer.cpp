@@ -54,7 +54,7 @@ template <typename Integer>
 void append_integer(std::string& out, Integer n) {
     char buf[24];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
-    out.append(buf, end);
+    out.append(buf, static_cast<size_t>(end - buf));
 }
 
 const char* alignment_name(uint16_t code, CellKind kind) {

@@ -6,8 +6,10 @@
 namespace sc5view {
 
 double Cell::value() const {
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = bits << 8 | data.value[i];
+    // Written out byte by byte, which compilers turn into one load where the machine's order allows.
+    const uint8_t* b = data.value;
+    const uint64_t bits = uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 | uint64_t{b[3]} << 24 |
+                          uint64_t{b[4]} << 32 | uint64_t{b[5]} << 40 | uint64_t{b[6]} << 48 | uint64_t{b[7]} << 56;
     // memcpy rather than std::bit_cast: not every toolchain we build with has bit_cast yet.
     double d;
     static_assert(sizeof d == sizeof bits, "a double is 8 bytes");

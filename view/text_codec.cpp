@@ -1,6 +1,8 @@
 // text_codec.cpp - code page 437 to UTF-8 by a table of the characters 0x80 to 0xFF.
 #include "text_codec.h"
 
+#include <cstring>
+
 namespace sc5view {
 
 namespace {
@@ -57,6 +59,11 @@ void append_cp437_as_utf8(std::string_view bytes, std::string& out) {
     size_t i = 0;
     while (i < bytes.size()) {
         size_t run = i;
+        // Eight bytes at a time while none has its top bit set.
+        for (uint64_t word; run + 8 <= bytes.size(); run += 8) {
+            std::memcpy(&word, bytes.data() + run, 8);
+            if (word & 0x8080808080808080ULL) break;
+        }
         while (run < bytes.size() && static_cast<uint8_t>(bytes[run]) < 0x80) ++run;
         out.append(bytes.data() + i, run - i);
         if (run == bytes.size()) break;
