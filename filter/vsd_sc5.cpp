@@ -22,9 +22,10 @@
 //
 // Rule of the walk: everything the cells after a stop depend on lives in the instance or its save block
 // (row format pair included, copied into the block's reserved bytes by VwStreamTell), never in a local.
-// Within one VwStreamRead the header of the cell record the walk goes to next is read once and kept
-// (`waiting`); every way out of VwStreamRead, and every other entry point, first steps back to that
-// record's start, so between calls the reader stands where a fresh read of the header would begin.
+// The header of the cell record the walk goes to next is read once and kept (`waiting`) while the walk
+// sends the empty cells before it, also across a stop. It stands for the record's start: VwStreamTell
+// records that start as the position, and every other entry point that reads or moves the reader first
+// steps back to it (`unwait`), so each finds the reader where a fresh read of the header would begin.
 #include "vsd_sc5.h"
 
 #include <string.h>
@@ -77,10 +78,13 @@ uint16_t effective_last_col(const Sc5Proc* proc) {
     return last < SC5_MAX_COLS - 1 ? last : (uint16_t)(SC5_MAX_COLS - 1);
 }
 
+void unwait(Sc5Proc* proc);
+
 // Records the reading position and the current row's format pair in the save block: everything the
-// cells after this point need besides the walk's own fields.
+// cells after this point need besides the walk's own fields. With a cell record waiting, the position
+// is the record's start, where a fresh read of its header begins.
 void record_position(Sc5Proc* proc) {
-    proc->save.save_pos = reader_tell(proc);
+    proc->save.save_pos = proc->waiting ? proc->rec_start : reader_tell(proc);
     proc->save.reserved[0] = proc->row_fmt;
     proc->save.reserved[1] = proc->row_fmt2;
 }
@@ -102,6 +106,7 @@ void restore_row_format(Sc5Proc* proc) {
 // buffer that would start at a negative position or within 512 bytes of 2^31 counts as the end, so
 // positions never overflow.
 int32_t xbfilbuf(Sc5Proc* proc) {
+    if (proc->waiting) unwait(proc);
     proc->buf_base = (int32_t)((uint32_t)proc->buf_base + (uint32_t)proc->buf_len);
     proc->buf_len = 0;
     uint16_t got = 0;
@@ -122,6 +127,7 @@ int32_t xbfilbuf(Sc5Proc* proc) {
 }
 
 int32_t xbseek(int32_t pos, int16_t mode, Sc5Proc* proc) {
+    if (proc->waiting) unwait(proc);
     int32_t target = pos;
     if (mode == 1) target = (int32_t)((uint32_t)pos + (uint32_t)reader_tell(proc));
     const int64_t base = proc->buf_base;
@@ -137,18 +143,21 @@ int32_t xbseek(int32_t pos, int16_t mode, Sc5Proc* proc) {
 }
 
 int16_t get_int(Sc5Proc* proc) {
+    if (proc->waiting) unwait(proc);
     const uint16_t low = get_u8(proc);
     const uint16_t high = get_u8(proc);
     return (int16_t)(uint16_t)(high << 8 | low);
 }
 
 int32_t get_long(Sc5Proc* proc) {
+    if (proc->waiting) unwait(proc);
     uint32_t value = 0;
     for (int shift = 0; shift < 32; shift += 8) value |= (uint32_t)get_u8(proc) << shift;
     return (int32_t)value;
 }
 
 int16_t get_rec_len(Sc5Proc* proc) {
+    if (proc->waiting) unwait(proc);
     const uint8_t first = get_u8(proc);
     if (first < REC_LEN_LONG) return first;
     const uint8_t second = get_u8(proc);
@@ -226,7 +235,8 @@ void leave_record(Sc5Proc* proc) {
 }
 
 // The header of the walk's next cell record goes back to the stream: the reader returns to the record's
-// start, as if the header had not been read.
+// start, as if the header had not been read. Every entry point that reads or moves the reader outside
+// the walk does this first, so that it finds the reader where a fresh read of the header would begin.
 void unwait(Sc5Proc* proc) {
     if (!proc->waiting) return;
     proc->waiting = 0;
@@ -239,7 +249,6 @@ void unwait(Sc5Proc* proc) {
 // The save point also carries the current row's format pair, which the cells after it need.
 int32_t VwStreamTell(CharStream* stream, Sc5Proc* proc) {
     proc->hstream = stream;
-    unwait(proc);
     record_position(proc);
     return 0;
 }
@@ -637,6 +646,7 @@ void load_sheet_of_save_block(Sc5Proc* proc, int32_t resume_at) {
 }  // namespace
 
 int32_t get_sheet_info(int16_t sheet, Sc5Proc* proc) {
+    unwait(proc);
     read_sheet_settings(sheet, proc);
     proc->save.rec_row = -1;
     return 0;
@@ -1035,6 +1045,7 @@ void deliver_cell(Sc5Proc* proc) {
 
 // Reads the cell record at the reader and delivers exactly one cell for it.
 int32_t process_cell(Sc5Proc* proc) {
+    unwait(proc);
     proc->cell_text[0] = '\0';
     read_header(proc, true);
     if (proc->rec_type != REC_CELL && proc->rec_type != REC_NEXT_CELL) {
@@ -1186,12 +1197,14 @@ int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
     // A save block of another sheet (put back, or left by the move at a sheet break) names the position
     // and the row format pair to go on with.
     if (proc->save.sheet != proc->info_sheet) {
+        proc->waiting = 0;
         restore_row_format(proc);
         load_sheet_of_save_block(proc, proc->save.save_pos);
     }
     const uint16_t last_col = effective_last_col(proc);
     // A range that leaves the walk no position on this sheet passes the sheet over.
     if (last < first || first > last_col) {
+        unwait(proc);
         skip_rest_of_sheet(proc);
         end_sheet(proc);
         return 0;
@@ -1219,10 +1232,9 @@ int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
                 process_cell(proc);
         }
         leave_position(proc, last_col);
-        if (deliver && emit_break(proc, SC5_BREAK_CELL) == SC5_STOP) {
-            unwait(proc);
-            return 0;
-        }
+        // A stop keeps a waiting record's header: the next read goes on with it (resuming after every
+        // cell costs no second read of the header).
+        if (deliver && emit_break(proc, SC5_BREAK_CELL) == SC5_STOP) return 0;
     }
 }
 
