@@ -241,7 +241,8 @@ Exit codes:
   8    converted, but the input is damaged (cut short): what could be read is written
   130  interrupted
 With several failed inputs the code is that of the first one on the command line. Inputs that fail
-leave no output behind; the others are still converted.
+leave no output behind (a damaged one, 8, is written as far as it could be read); the others are
+still converted.
 )";
 }
 
