@@ -7,13 +7,15 @@
 Each example is opened through the file input; every sheet's tab is clicked and its grid compared cell
 by cell with sc5view's text output (DIR/<name>.txt): each cell holds the characters of its column's
 place in sc5view's line. A file that is no worksheet must give a message while the page keeps working;
-the CSV and JSON downloads must be the bytes of sc5view's files; a closed workbook goes away. --big opens a large workbook and requires the
+the CSV and JSON downloads must be the bytes of sc5view's files; a file dropped on the page opens;
+a closed workbook goes away. --big opens a large workbook and requires the
 first rows to be on screen before the reading has finished; --huge measures a larger one the same way.
 Times, the page's memory (the browser's own figures) and the longest gap between two frames while
 reading are printed. Chrome's performance log must show the page's own load and no other request.
 Screenshots go to the screenshot folder. Exit status 0 when every check passed.
 """
 import argparse
+import base64
 import json
 import os
 import pathlib
@@ -237,6 +239,22 @@ def check_downloads(driver, download_dir, reference, example):
                 print("ok   download %s: %d bytes, the same as sc5view's" % (name, target.stat().st_size))
 
 
+def check_drop(driver, example):
+    """A file dropped on the page opens like one chosen: the drop event carries it as a File."""
+    data = base64.b64encode(example.read_bytes()).decode("ascii")
+    driver.execute_script("""
+      const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));
+      const dt = new DataTransfer();
+      dt.items.add(new File([bytes], arguments[1]));
+      document.getElementById('grid').dispatchEvent(new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));
+    """, data, "dropped-" + example.name)
+    name = "dropped-" + example.name
+    if check(wait_done(driver, name), "a dropped file did not open"):
+        wb = next(w for w in workbooks(driver) if w["name"] == name)
+        check(wb["state"] == "done" and wb["sheets"], "dropped %s: %s" % (name, wb))
+        print("ok   dropped %s: %d sheets, %d cells" % (name, len(wb["sheets"]), wb["cells"]))
+
+
 def check_close(driver, name):
     before = [w["name"] for w in workbooks(driver)]
     click(driver, "#workbooks button[data-name=%s] .close" % json.dumps(name))
@@ -346,6 +364,7 @@ def main():
             check_examples(driver, examples, args.reference, args.screenshots)
             check_not_worksheet(driver, pathlib.Path(work), examples[0])
             check_downloads(driver, work, args.reference, examples[0])
+            check_drop(driver, examples[0])
             check_close(driver, examples[-1].name)
             for path, early in ((args.big, True), (args.huge, False)):
                 if path:
