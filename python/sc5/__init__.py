@@ -10,12 +10,13 @@ The workbook is read by the filter library that ships inside the package, throug
 the rendering library sc5view uses, so every cell and every shown text is the one sc5view gives. The
 filter runs without the interpreter lock: threads reading different workbooks run in parallel.
 
-Failures are exceptions, never a partial result; each matches an exit code of sc5view:
+Failures are exceptions, never a silent partial result; each matches an exit code of sc5view:
 
     sc5.InputError        4  the input cannot be opened or read (an OSError too)
     sc5.NotAWorksheet     5  the input is not a SuperCalc 5 worksheet (a ValueError too)
     sc5.NoSuchSheet       7  sc5.read(sheet=N) names a sheet the workbook lacks (an IndexError too)
-    sc5.DamagedWorksheet  8  the worksheet is damaged, e.g. cut off (a ValueError too)
+    sc5.DamagedWorksheet  8  the file ends inside a sheet: cut short or damaged (a ValueError too);
+                             its ``workbook`` holds what could be read
     sc5.FilterLoadError   3  the shipped filter library cannot be loaded
     sc5.InternalError     1  an unexpected failure inside the host or the filter
 

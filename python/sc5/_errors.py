@@ -1,7 +1,10 @@
 """The exceptions of sc5, one for each failure sc5view reports with an exit code of its own."""
 from __future__ import annotations
 
-from typing import Any, NoReturn, Tuple
+from typing import TYPE_CHECKING, Any, NoReturn, Optional, Tuple
+
+if TYPE_CHECKING:
+    from ._workbook import Workbook
 
 
 class Error(Exception):
@@ -54,10 +57,16 @@ class NoSuchSheet(Error, IndexError):
 
 
 class DamagedWorksheet(Error, ValueError):
-    """The worksheet is damaged, for example cut off: its cells cannot all be read, so none are
-    returned (exit code 8)."""
+    """The worksheet is damaged: the end of the file ended a sheet before its end record, so cells
+    may be missing (exit code 8, where sc5view writes what it could read). The message names the
+    sheet and the rows known whole; ``workbook`` holds what could be read, for whoever wants it
+    anyway (None once the exception has been pickled)."""
 
     exit_code = 8
+
+    def __init__(self, reason: str, filename: Optional[str] = None, workbook: Optional["Workbook"] = None) -> None:
+        super().__init__(reason, filename)
+        self.workbook = workbook
 
 
 _BY_CODE: dict[int, type[Error]] = {

@@ -25,6 +25,9 @@ class Cell(NamedTuple):
     alignment: the filter's alignment code (0 left, 1 right, 2 centre, 3 repeated to fill).
     ref: the cell's name, e.g. "E6".
     raw: the 8 bytes of a number's or error's double as delivered (least significant first).
+    iso: a date- or time-shown number as sc5view's CSV writes it, ISO 8601 to the nearest second
+        (2024-01-01, 2024-01-01T18:00:00, 18:00:00); None for other cells and for a day no calendar
+        date stands for.
     """
 
     row: int
@@ -36,6 +39,7 @@ class Cell(NamedTuple):
     alignment: int
     ref: str
     raw: Optional[bytes]
+    iso: Optional[str]
 
 
 class Column(NamedTuple):

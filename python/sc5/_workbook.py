@@ -6,7 +6,7 @@ import threading
 from typing import IO, TYPE_CHECKING, Dict, Iterator, List, Optional, Sequence, Tuple, Union, overload
 
 from . import _sc5
-from ._errors import Error, NoSuchSheet
+from ._errors import DamagedWorksheet, Error, NoSuchSheet
 from ._records import Cell, Column, DateBase, Display
 
 if TYPE_CHECKING:
@@ -78,12 +78,12 @@ class Sheet:
 
         - index: the row numbers as sheets show them (from 1), every row from 1 to the last that holds
           a cell (named "row"); columns: the column names (A, B, ...), every described column.
-        - a column of numbers is float64; one of date-shown numbers is datetime64[ns] (the day sc5view
-          shows, with the number's fraction as the time of day); any other mix, texts among them, is
-          of objects: str for texts, float for numbers, datetime.datetime for dates. A date that no
-          date type holds (outside the years 1677 to 2262 in a datetime64 column, outside 1 to 9999
-          among objects, or the 29 February 1900 the 1900 day numbering counts) stays a float, which
-          makes its column one of objects.
+        - a column of numbers is float64; one of date-shown numbers is datetime64[ns]: the date-times
+          sc5view's CSV writes for them (ISO 8601 to the nearest second, Cell.iso); any other mix, texts
+          among them, is of objects: str for texts, float for numbers, datetime.datetime for dates. A
+          date no calendar date stands for (the 29 February 1900 the 1900 day numbering counts, days
+          before its day 1, years outside 1 to 9999) stays a float; a column with dates beyond
+          datetime64[ns]'s years 1677 to 2262 is one of objects. Times of day stay day fractions.
         - empty cells are missing (NaN, NaT). Error cells are missing too, and marked in the
           companion mask ``df.attrs["errors"]``: a DataFrame of booleans of the same shape, True
           where the sheet holds an error.
@@ -151,7 +151,8 @@ def open(source: Source) -> Workbook:  # noqa: A001 - the name pandas users expe
     into memory). The filter runs without the interpreter lock, so threads read workbooks in parallel.
 
     Raises InputError (cannot open or read), NotAWorksheet, DamagedWorksheet, FilterLoadError or
-    InternalError; a failed read returns nothing, never part of a workbook.
+    InternalError: a failed read returns nothing, never part of a workbook. A DamagedWorksheet (a file
+    cut short) carries what could be read as its ``workbook``.
     """
     return _open(source, None)
 
@@ -166,6 +167,8 @@ def _open(source: Source, sheets: Optional[List[int]]) -> Workbook:
     except Error as error:
         error.filename = name
         raise
+    if book.damage:
+        raise DamagedWorksheet(book.damage, name, workbook=Workbook(book, name))
     return Workbook(book, name)
 
 

@@ -3,8 +3,7 @@
 // columns of Python objects need it.
 #include "frame_columns.h"
 
-#include "calendar.h"
-#include "number_format.h"
+#include "shown_date.h"
 
 #include <pybind11/numpy.h>
 
@@ -14,7 +13,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 
 namespace sc5py {
 
@@ -26,108 +24,63 @@ namespace {
 
 enum class ColumnType { Float, DateTime, Object };
 
-constexpr int64_t kNsPerDay = 86'400'000'000'000;
-constexpr int64_t kUsPerDay = 86'400'000'000;
 constexpr int64_t kNaT = std::numeric_limits<int64_t>::min();
-// Days from 1970-01-01 that datetime64[ns] holds whole: its range ends within 1677-09-21 and
-// 2262-04-11.
-constexpr int64_t kFirstNsDay = -106751;
-constexpr int64_t kLastNsDay = 106750;
+// The seconds from 1970-01-01 that datetime64[ns] holds: about 1677-09-21 to 2262-04-11.
+constexpr int64_t kLastNsSecond = std::numeric_limits<int64_t>::max() / 1'000'000'000 - 1;
+constexpr int64_t kFirstNsSecond = -kLastNsSecond;
 
-bool shown_as_date(const StoredCell& cell) {
-    return cell.kind() == CellKind::Number &&
-           sc5view::read_number_format(cell.data()).style == sc5view::NumberStyle::Date;
-}
+bool fits_ns(int64_t seconds) { return seconds >= kFirstNsSecond && seconds <= kLastNsSecond; }
 
-// A date-shown number as days from 1970-01-01 and the fraction of its day, by the date sc5view shows
-// for it. Nothing for a date outside the years 1 to 9999 and for the 29 February 1900 that the 1900
-// day numbering counts and the calendar does not have: no date-time type holds those, so they stay
-// numbers.
-struct DayAndFraction {
-    int64_t days = 0;
-    double fraction = 0;
-};
-
-std::optional<DayAndFraction> calendar_day(double value, const sc5view::DateBase& base) {
-    const std::optional<sc5view::CivilDate> date = sc5view::date_of(value, base);
-    if (!date) return std::nullopt;
-    const chr::year_month_day ymd{chr::year{date->year}, chr::month{date->month}, chr::day{date->day}};
-    if (!ymd.ok()) return std::nullopt;
-    return DayAndFraction{chr::sys_days{ymd}.time_since_epoch().count(), value - std::floor(value)};
-}
-
-std::optional<int64_t> datetime64_ns(const StoredCell& cell, const sc5view::DateBase& base) {
-    const std::optional<DayAndFraction> at = calendar_day(cell.value, base);
-    if (!at || at->days < kFirstNsDay || at->days > kLastNsDay) return std::nullopt;
-    return at->days * kNsPerDay + std::llround(at->fraction * static_cast<double>(kNsPerDay));
-}
-
-// A new reference to a datetime.datetime, or null when the date has none.
-PyObject* python_datetime(const StoredCell& cell, const sc5view::DateBase& base) {
-    const std::optional<DayAndFraction> at = calendar_day(cell.value, base);
-    if (!at) return nullptr;
-    int64_t us = std::llround(at->fraction * static_cast<double>(kUsPerDay));
-    int64_t days = at->days;
-    if (us >= kUsPerDay) {  // rounds up into the next day
-        us -= kUsPerDay;
-        ++days;
-    }
-    const chr::year_month_day ymd{chr::sys_days{chr::days{days}}};
-    const int year = static_cast<int>(ymd.year());
-    if (year < 1 || year > 9999) return nullptr;
-    const auto seconds = static_cast<int>(us / 1'000'000);
-    return PyDateTime_FromDateAndTime(year, static_cast<int>(static_cast<unsigned>(ymd.month())),
-                                      static_cast<int>(static_cast<unsigned>(ymd.day())), seconds / 3600,
-                                      seconds / 60 % 60, seconds % 60, static_cast<int>(us % 1'000'000));
-}
-
-// A new reference to the object a cell stands for in a column of objects.
-PyObject* cell_object(const StoredSheet& sheet, const StoredCell& cell, bool date, PyObject* missing) {
-    switch (cell.kind()) {
-    case CellKind::Text: {
-        const std::string_view text = sheet.text_of(cell);
-        return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
-    }
-    case CellKind::Number:
-        if (date)
-            if (PyObject* made = python_datetime(cell, sheet.layout.date_base)) return made;
-        return PyFloat_FromDouble(cell.value);
-    case CellKind::Error:
-    case CellKind::Empty: break;
-    }
-    Py_INCREF(missing);
-    return missing;
-}
-
-// What the arrays are made of: each column's type, and which cells are numbers shown as dates.
+// What the arrays are made of: each column's type, and the cells that are numbers shown as calendar
+// dates with the date-time each stands for (in the order of the cells).
 struct FramePlan {
     std::vector<ColumnType> types;
-    std::vector<bool> dates;  // by cell
+    std::vector<size_t> date_cells;
+    std::vector<int64_t> date_seconds;
+};
+
+// Walks the dates of a plan along the cells, in order.
+class DateCursor {
+public:
+    explicit DateCursor(const FramePlan& plan) : plan_(plan) {}
+    // The date-time of cell i, when it is one; called for ascending i.
+    std::optional<int64_t> at(size_t i) {
+        while (next_ < plan_.date_cells.size() && plan_.date_cells[next_] < i) ++next_;
+        if (next_ < plan_.date_cells.size() && plan_.date_cells[next_] == i) return plan_.date_seconds[next_];
+        return std::nullopt;
+    }
+
+private:
+    const FramePlan& plan_;
+    size_t next_ = 0;
 };
 
 FramePlan plan_frame(const StoredSheet& sheet) {
+    // Numbers without a calendar date-time (other styles, days no date stands for) are plain.
     struct Tally {
-        size_t texts = 0, numbers = 0, dates = 0;
+        size_t texts = 0, plain = 0, ns_dates = 0, wide_dates = 0;
     };
     const sc5view::SheetLayout& layout = sheet.layout;
     FramePlan plan;
-    plan.dates.resize(sheet.cells.size());
     std::vector<Tally> tally(layout.shown_count());
     for (size_t i = 0; i < sheet.cells.size(); ++i) {
         const StoredCell& cell = sheet.cells[i];
         Tally& t = tally[cell.column - layout.first];
-        plan.dates[i] = shown_as_date(cell);
-        if (cell.kind() == CellKind::Text)
-            ++t.texts;
-        else if (cell.kind() == CellKind::Number && !(plan.dates[i] && datetime64_ns(cell, layout.date_base)))
-            ++t.numbers;
-        else if (cell.kind() == CellKind::Number)
-            ++t.dates;
+        if (cell.kind() == CellKind::Text) ++t.texts;
+        if (cell.kind() != CellKind::Number) continue;
+        const std::optional<int64_t> seconds = shown_date_seconds(cell, layout.date_base);
+        if (!seconds) {
+            ++t.plain;
+            continue;
+        }
+        ++(fits_ns(*seconds) ? t.ns_dates : t.wide_dates);
+        plan.date_cells.push_back(i);
+        plan.date_seconds.push_back(*seconds);
     }
     for (const Tally& t : tally) {
-        if (t.texts == 0 && t.dates == 0)
+        if (t.texts == 0 && t.ns_dates == 0 && t.wide_dates == 0)
             plan.types.push_back(ColumnType::Float);
-        else if (t.texts == 0 && t.numbers == 0)
+        else if (t.texts == 0 && t.plain == 0 && t.wide_dates == 0)
             plan.types.push_back(ColumnType::DateTime);
         else
             plan.types.push_back(ColumnType::Object);
@@ -135,24 +88,53 @@ FramePlan plan_frame(const StoredSheet& sheet) {
     return plan;
 }
 
-void fill_plain(const StoredSheet& sheet, const std::vector<ColumnType>& types, const std::vector<void*>& data,
-                bool* mask, size_t rows) {
+void fill_plain(const StoredSheet& sheet, const FramePlan& plan, const std::vector<void*>& data, bool* mask,
+                size_t rows) {
     const sc5view::SheetLayout& layout = sheet.layout;
-    const size_t width = types.size();
+    const size_t width = plan.types.size();
     for (size_t j = 0; j < width; ++j) {
-        if (types[j] == ColumnType::Float) std::fill_n(static_cast<double*>(data[j]), rows, std::nan(""));
-        if (types[j] == ColumnType::DateTime) std::fill_n(static_cast<int64_t*>(data[j]), rows, kNaT);
+        if (plan.types[j] == ColumnType::Float) std::fill_n(static_cast<double*>(data[j]), rows, std::nan(""));
+        if (plan.types[j] == ColumnType::DateTime) std::fill_n(static_cast<int64_t*>(data[j]), rows, kNaT);
     }
     std::memset(mask, 0, rows * width);
-    for (const StoredCell& cell : sheet.cells) {
+    DateCursor dates(plan);
+    for (size_t i = 0; i < sheet.cells.size(); ++i) {
+        const StoredCell& cell = sheet.cells[i];
         const size_t j = cell.column - layout.first;
         const auto r = static_cast<size_t>(cell.row);
         if (cell.kind() == CellKind::Error) mask[r * width + j] = true;
         if (cell.kind() != CellKind::Number) continue;
-        if (types[j] == ColumnType::Float) static_cast<double*>(data[j])[r] = cell.value;
-        if (types[j] == ColumnType::DateTime)
-            static_cast<int64_t*>(data[j])[r] = datetime64_ns(cell, layout.date_base).value_or(kNaT);
+        if (plan.types[j] == ColumnType::Float) static_cast<double*>(data[j])[r] = cell.value;
+        if (plan.types[j] == ColumnType::DateTime)
+            if (const std::optional<int64_t> seconds = dates.at(i))
+                static_cast<int64_t*>(data[j])[r] = *seconds * 1'000'000'000;
     }
+}
+
+// A new reference to the datetime.datetime of a count of seconds from 1970-01-01.
+PyObject* python_datetime(int64_t seconds) {
+    const int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    const auto of_day = static_cast<int>(seconds - days * 86400);
+    const chr::year_month_day ymd{chr::sys_days{chr::days{days}}};
+    return PyDateTime_FromDateAndTime(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                                      static_cast<int>(static_cast<unsigned>(ymd.day())), of_day / 3600,
+                                      of_day / 60 % 60, of_day % 60, 0);
+}
+
+// A new reference to the object a cell stands for in a column of objects.
+PyObject* cell_object(const StoredSheet& sheet, const StoredCell& cell, std::optional<int64_t> date,
+                      PyObject* missing) {
+    switch (cell.kind()) {
+    case CellKind::Text: {
+        const std::string_view text = sheet.text_of(cell);
+        return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
+    }
+    case CellKind::Number: return date ? python_datetime(*date) : PyFloat_FromDouble(cell.value);
+    case CellKind::Error:
+    case CellKind::Empty: break;
+    }
+    Py_INCREF(missing);
+    return missing;
 }
 
 void fill_objects(const StoredSheet& sheet, const FramePlan& plan, const std::vector<void*>& data, size_t rows) {
@@ -167,13 +149,14 @@ void fill_objects(const StoredSheet& sheet, const FramePlan& plan, const std::ve
             slots[filled[j]] = missing.ptr();
         }
     };
+    DateCursor dates(plan);
     for (size_t i = 0; i < sheet.cells.size(); ++i) {
         const StoredCell& cell = sheet.cells[i];
         const size_t j = cell.column - layout.first;
         if (types[j] != ColumnType::Object) continue;
         const auto r = static_cast<size_t>(cell.row);
         fill_missing(j, r);
-        PyObject* object = cell_object(sheet, cell, plan.dates[i], missing.ptr());
+        PyObject* object = cell_object(sheet, cell, dates.at(i), missing.ptr());
         if (!object) throw py::error_already_set();
         static_cast<PyObject**>(data[j])[r] = object;
         filled[j] = r + 1;
@@ -218,7 +201,7 @@ py::tuple frame_columns(const StoredSheet& sheet) {
     bool* mask_data = mask.mutable_data();
     {
         py::gil_scoped_release unlocked;
-        fill_plain(sheet, plan.types, data, mask_data, rows);
+        fill_plain(sheet, plan, data, mask_data, rows);
     }
     fill_objects(sheet, plan, data, rows);
     return py::make_tuple(rows, names, arrays, mask);

@@ -1,7 +1,8 @@
 // frame_columns.h - a stored sheet as the columns of a DataFrame: one array per column of the
 // delivered range, every row from the first to the last that holds a cell, and a mask of the error
-// cells. A column of numbers is float64, one of date-shown numbers datetime64[ns], any other mix
-// (texts among them) objects: str, float and datetime.datetime. Empty and error cells are missing.
+// cells. A column of numbers is float64, one of date-shown numbers datetime64[ns] (the date-times
+// sc5view writes for them), any other mix (texts among them) objects: str, float and
+// datetime.datetime. Empty and error cells are missing.
 #pragma once
 
 #include "stored_book.h"

@@ -7,6 +7,7 @@
 #include "shown_text.h"
 
 #include "number_format.h"
+#include "number_text.h"
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -76,6 +77,7 @@ py::object cell_record(const StoredSheet& sheet, const StoredCell& cell) {
     py::object value = py::none();
     py::object display = py::none();
     py::object raw = py::none();
+    py::object iso = py::none();
     if (cell.kind() == CellKind::Text) {
         value = py::str(std::string(sheet.text_of(cell)));
     } else {
@@ -86,13 +88,15 @@ py::object cell_record(const StoredSheet& sheet, const StoredCell& cell) {
     if (cell.kind() == CellKind::Number) {
         value = py::float_(cell.value);
         const sc5view::NumberFormat format = sc5view::read_number_format(cell.data());
+        if (const std::optional<std::string> text = sc5view::iso_date_time(cell.value, format, sheet.layout.date_base))
+            iso = py::str(*text);
         display = make_record(types.display, py::make_tuple(cell.display_type, cell.display_flags,
                                                             cell.display_detail,
                                                             sc5view::style_name(format.style)));
     }
     const std::string ref = sheet.layout.columns[cell.column].name + std::to_string(cell.row + 1);
     return make_record(types.cell, py::make_tuple(cell.row, cell.column, kind_name(cell.kind()), value,
-                                                  shown_text(sheet, cell), display, cell.alignment, ref, raw));
+                                                  shown_text(sheet, cell), display, cell.alignment, ref, raw, iso));
 }
 
 class SheetHandle {
@@ -123,6 +127,7 @@ public:
     explicit BookHandle(StoredBook book) : book_(std::move(book)) {}
     size_t sheet_count() const { return book_.sheets.size(); }
     int sheets_in_workbook() const { return book_.sheets_in_workbook; }
+    const std::string& damage() const { return book_.damage; }
     SheetHandle sheet(size_t i) const {
         if (i >= book_.sheets.size()) throw py::index_error("no sheet " + std::to_string(i));
         return SheetHandle(book_.sheets[i]);
@@ -195,6 +200,7 @@ PYBIND11_MODULE(_sc5, m) {
     py::class_<BookHandle>(m, "Book")
         .def_property_readonly("sheet_count", &BookHandle::sheet_count)
         .def_property_readonly("sheets_in_workbook", &BookHandle::sheets_in_workbook)
+        .def_property_readonly("damage", &BookHandle::damage)
         .def("sheet", &BookHandle::sheet, py::arg("index"));
 
     py::class_<CellIterator>(m, "CellIterator")

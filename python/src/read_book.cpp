@@ -3,6 +3,7 @@
 #include "read_book.h"
 
 #include "cell_assembler.h"
+#include "damage_report.h"
 #include "text_codec.h"
 #include "workbook_reader.h"
 
@@ -74,18 +75,21 @@ StoredBook read_book(const std::shared_ptr<sc5::FilterLibrary>& filter, sc5::Hos
                      const sc5::PosixFile* posix, const std::vector<int>& only_sheets) {
     StoredBook book;
     StoringWriter writer(book);
+    sc5view::RowWatch rows(writer);
     sc5view::AssemblySettings settings;
     settings.stop_every = kStopEvery;
     settings.only_sheets = only_sheets;
-    sc5view::CellAssembler assembler(writer, settings);
+    sc5view::CellAssembler assembler(rows, settings);
     try {
         sc5::Instance instance(filter, file.handle(), assembler);
         uint8_t file_info[SC5_FILE_INFO_SIZE] = {};
         const int32_t opened = instance.open(file_info);
         check_reads(posix);
         if (opened != 0) throw Failure(FailureKind::NotWorksheet, "not a SuperCalc 5 worksheet");
-        book.sheets_in_workbook = sc5view::stream_workbook(instance, assembler, nullptr);
+        const sc5view::WorkbookRead read = sc5view::read_workbook_watching(instance, assembler, file, nullptr);
         check_reads(posix);
+        book.sheets_in_workbook = read.sheets;
+        if (!read.cut_sheets.empty()) book.damage = sc5view::cut_sheets_report(read.cut_sheets, rows);
     } catch (const Failure&) {
         throw;
     } catch (const std::exception& e) {

@@ -14,8 +14,9 @@
 namespace sc5py {
 
 // Reads the sheets of `only_sheets` (indexes from 0, sorted; empty: every sheet); the filter passes over
-// the others without delivering their cells. Throws Failure: Input when the file cannot be opened or
-// read, NotWorksheet, Internal.
+// the others without delivering their cells. A workbook cut short comes back with what could be read
+// and its StoredBook::damage set. Throws Failure: Input when the file cannot be opened or read,
+// NotWorksheet, Internal.
 StoredBook read_book_file(const std::shared_ptr<sc5::FilterLibrary>& filter, const std::string& path,
                           const std::vector<int>& only_sheets);
 StoredBook read_book_bytes(const std::shared_ptr<sc5::FilterLibrary>& filter, std::vector<uint8_t> bytes,

@@ -95,6 +95,9 @@ struct StoredSheet {
 struct StoredBook {
     std::vector<std::shared_ptr<const StoredSheet>> sheets;  // the sheets read, in order
     int sheets_in_workbook = 0;                              // read or passed over
+    // Empty, or the report of the sheets the end of the file ended before their end records: the
+    // workbook is cut short or damaged, and the sheets hold only what could be read.
+    std::string damage;
 };
 
 }  // namespace sc5py

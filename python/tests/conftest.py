@@ -1,11 +1,14 @@
 """Shared fixtures: the project's build (sc5view and the workbook generator) and the workbooks the
 tests read. The build folder is SC5_BUILD_DIR, by default build/ of the repository."""
 import json
+import math
 import os
 import subprocess
 from pathlib import Path
 
 import pytest
+
+import sc5
 
 REPO = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("SC5_BUILD_DIR", REPO / "build"))
@@ -55,3 +58,51 @@ def sc5view_json(sc5view: Path, path: Path) -> dict:
     done = run_sc5view(sc5view, "--format", "json", path)
     assert done.returncode == 0, done.stderr
     return json.loads(done.stdout)
+
+
+def as_sc5view_cell(cell: sc5.Cell) -> dict:
+    """A cell record in the terms of sc5view's JSON output."""
+    out = {"ref": cell.ref, "row": cell.row, "col": cell.column, "kind": cell.kind}
+    if cell.kind == "text":
+        out["text"] = cell.value
+    elif cell.kind == "number":
+        out["value"] = cell.value
+        if cell.display.style in ("date", "time"):
+            out["iso"] = cell.iso
+        else:
+            assert cell.iso is None
+        out["bytes"] = cell.raw.hex()
+        out["display"] = cell.display._asdict()
+        out["shown"] = cell.shown
+    else:
+        out["bytes"] = cell.raw.hex()
+    out["alignment"] = cell.alignment
+    return out
+
+
+def json_cell(cell: dict) -> dict:
+    cell = dict(cell)
+    del cell["align"]  # the name of the alignment code, which the record gives as the code alone
+    return cell
+
+
+def same_number(a, b) -> bool:
+    return a == b or (isinstance(a, float) and isinstance(b, float) and math.isnan(a) and math.isnan(b))
+
+
+def assert_same_as_sc5view(book, expected: dict) -> None:
+    """The workbook's sheets and cells are those of sc5view's JSON document `expected`."""
+    assert len(book.sheets) == len(expected["sheets"])
+    for sheet, want in zip(book.sheets, expected["sheets"]):
+        assert sheet.index + 1 == want["sheet"]
+        assert [c._asdict() for c in sheet.columns] == want["columns"]
+        assert sheet.date_base._asdict() == want["date_base"]
+        names = sheet.column_names
+        assert (names[0], names[-1]) == (want["range"]["first"], want["range"]["last"])
+        got = [as_sc5view_cell(c) for c in sheet]
+        wanted = [json_cell(c) for c in want["cells"]]
+        assert len(got) == len(sheet) == len(wanted)
+        for g, w in zip(got, wanted):
+            value_g, value_w = g.pop("value", None), w.pop("value", None)
+            assert g == w
+            assert same_number(value_g, value_w), (g["ref"], value_g, value_w)

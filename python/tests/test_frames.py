@@ -9,14 +9,6 @@ import pytest
 import sc5
 from conftest import SHOWCASE, WORKBOOK_NAMES, workbook_path
 
-# Day 0 of the 1900 day numbering, from day 61 (1 March 1900) on, where it runs with the calendar.
-DAY_ZERO_1900 = datetime.datetime(1899, 12, 30)
-
-
-def as_day_number(value: datetime.datetime) -> float:
-    return (value - DAY_ZERO_1900) / datetime.timedelta(days=1)
-
-
 def check_frame(sheet: sc5.Sheet, df: pd.DataFrame) -> None:
     names = sheet.column_names
     assert list(df.columns) == names
@@ -37,10 +29,10 @@ def check_frame(sheet: sc5.Sheet, df: pd.DataFrame) -> None:
         elif cell.kind == "error":
             assert pd.isna(got), cell.ref
         elif isinstance(got, datetime.datetime):  # pandas' Timestamp is one too
-            assert cell.display.style == "date", cell.ref
-            if cell.value >= 61:
-                assert as_day_number(got) == pytest.approx(cell.value, abs=1e-9), cell.ref
+            # the date-time sc5view's CSV and JSON write for the number
+            assert cell.display.style == "date" and got == datetime.datetime.fromisoformat(cell.iso), cell.ref
         else:
+            assert cell.display.style != "date" or cell.iso is None, cell.ref
             assert got == cell.value or (np.isnan(got) and np.isnan(cell.value)), cell.ref
     assert df.isna().to_numpy()[~seen].all(), "a position without a cell holds a value"
 

@@ -2,6 +2,7 @@
 the same meaning as sc5view's exit code, with sc5view's reason."""
 import errno
 import io
+import json
 import os
 import threading
 from pathlib import Path
@@ -9,7 +10,7 @@ from pathlib import Path
 import pytest
 
 import sc5
-from conftest import SHOWCASE, run_sc5view
+from conftest import SHOWCASE, assert_same_as_sc5view, run_sc5view
 
 
 
@@ -98,8 +99,7 @@ BAD_INPUTS = [
     (empty, sc5.NotAWorksheet, 5),
     (lambda tmp_path: tmp_path, sc5.InputError, 4),  # a directory
     (lambda tmp_path: tmp_path / "gone.cal", sc5.InputError, 4),
-    # sc5view itself reports no damage yet: a cut-off file converts as far as it goes.
-    pytest.param(cut_off, sc5.DamagedWorksheet, 8, marks=pytest.mark.xfail(reason="damage is not reported yet")),
+    (cut_off, sc5.DamagedWorksheet, 8),
 ]
 
 
@@ -112,9 +112,12 @@ def test_bad_input_raises_what_sc5view_reports(make, error, code, tmp_path, sc5v
         sc5.read(path)
     assert isinstance(raised.value, sc5.Error)
     assert raised.value.exit_code == code == done.returncode
-    assert done.stdout == ""
     assert done.stderr.strip() == f"sc5view: {raised.value}"
     assert raised.value.filename == str(path)
+    if code == 8:  # sc5view writes what it could read; the exception carries the same
+        assert_same_as_sc5view(raised.value.workbook, json.loads(done.stdout))
+    else:
+        assert done.stdout == ""
 
 
 def test_a_file_that_cannot_be_opened_is_an_os_error_with_its_errno(tmp_path):
