@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,41 @@ TEST(HostFiles, MemoryAndRealFilesTakeTheSameSeeks) {
         }
     }
     EXPECT_FALSE(real->failure()) << "refused seeks are no failure of the file system";
+}
+
+}  // namespace
+
+namespace {
+
+// A file whose every routine throws, as a derived file's routine may (an allocation that fails, say).
+class ThrowingFile : public sc5::MemoryFile {
+public:
+    ThrowingFile() : MemoryFile({1, 2, 3}) {}
+
+protected:
+    int32_t close() override { throw std::bad_alloc(); }
+    int32_t read(void*, uint32_t, uint32_t*) override { throw std::runtime_error("read"); }
+    int32_t seek(int32_t, int32_t) override { throw std::runtime_error("seek"); }
+    int32_t tell(uint32_t*) override { throw std::runtime_error("tell"); }
+    int32_t open(const sc5::OpenRequest&, BlockFile**) override { throw std::bad_alloc(); }
+};
+
+// What a file throws ends at the routine the filter called, as that call's failure.
+TEST(HostFiles, AnExceptionOfAFileIsAFailedCall) {
+    ThrowingFile file;
+    BlockFile* h = file.handle();
+    uint8_t buf[4];
+    uint32_t got = 7;
+    uint32_t at = 0;
+    EXPECT_EQ(h->Read(h, buf, sizeof buf, &got), -1);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(h->Seek(h, 0, 0), -1);
+    EXPECT_EQ(h->Tell(h, &at), -1);
+    char name[] = "other.dat";
+    BlockFile* opened = nullptr;
+    EXPECT_EQ(h->Open(&opened, SC5_OPEN_BY_NAME, name, 1), -1);
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_EQ(h->Close(h), -1);
 }
 
 }  // namespace
