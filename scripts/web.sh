@@ -13,7 +13,8 @@
 #   module_outputs.js   the viewer module's JSON, CSV and grid rows against sc5view's, stopped every 1, 7,
 #                       4096 cells and after returning to a save point
 #   browser_test.py     the page in headless Chromium (screenshots in build-web/screenshots)
-# over the examples, the trace check's generated workbooks and a generated workbook of 10^5 cells
+# over the examples, the trace check's generated workbooks, a generated workbook of 10^5 cells and two
+# workbooks cut short
 # (with SC5_WEB_HUGE=1 also one of 10^6 cells, measured in the browser).
 #
 # Environment: SC5_JOBS (parallel jobs, default 8).
@@ -53,20 +54,32 @@ if [[ ${SC5_WEB_HUGE:-0} == 1 ]]; then
   "$root/build/tools/sc5_make_workbooks" dense 1000000 "$ref/workbooks/dense-1e6.cal"
   huge=(--huge "$ref/workbooks/dense-1e6.cal")
 fi
+# Cut short: the showcase within its third sheet, a generated workbook in the middle.
+head -c 3000 "$root/examples/showcase.cal" >"$ref/workbooks/cut-showcase.cal"
+generated_one=$ref/workbooks/generated-default-3.cal
+head -c $(($(stat -c %s "$generated_one") / 2)) "$generated_one" >"$ref/workbooks/cut-generated.cal"
 shopt -s nullglob
 examples=("$root"/examples/*.cal)
 generated=("$ref"/workbooks/generated-*.cal)
 shopt -u nullglob
-inputs=("${examples[@]}" "${generated[@]}" "$ref/workbooks/dense-1e5.cal")
+cut=("$ref"/workbooks/cut-*.cal)
+inputs=("${examples[@]}" "${generated[@]}" "$ref/workbooks/dense-1e5.cal" "${cut[@]}")
 sc5view=$root/build/tools/sc5view
+# sc5view's outputs; a cut workbook is written as far as it could be read, exit code 8, and the reason
+# on standard error is kept as <stem>.err for the tests.
+damaged() { [[ $1 -eq 8 ]]; }
 for f in "${inputs[@]}"; do
   stem=$(basename "$f" .cal)
   # The page knows a file by its name alone: sc5view is given the bare name too (its JSON holds the
   # path as given).
-  (cd "$(dirname "$f")" && "$sc5view" --format json "$(basename "$f")") >"$ref/$stem.json"
-  "$sc5view" "$f" >"$ref/$stem.txt"
+  status=0
+  (cd "$(dirname "$f")" && "$sc5view" --format json "$(basename "$f")") >"$ref/$stem.json" 2>"$ref/$stem.err" ||
+    status=$?
+  ((status == 0)) || damaged $status || { cat "$ref/$stem.err"; exit 1; }
+  [[ -s $ref/$stem.err ]] || rm "$ref/$stem.err"
+  "$sc5view" "$f" >"$ref/$stem.txt" 2>/dev/null || damaged $?
+  "$sc5view" --format csv -o "$ref/" "$f" 2>/dev/null || damaged $?
 done
-"$sc5view" --format csv -o "$ref/" "${inputs[@]}"
 
 failed=()
 run() {  # name, command...
@@ -81,7 +94,7 @@ run "JavaScript host over the filter module" node "$root/web/tests/js_host.js" "
 run "viewer module against sc5view" node "$root/web/tests/module_outputs.js" "$root/build-web" "$ref" "${inputs[@]}"
 run "the page in headless Chromium" /usr/bin/python3 "$root/web/tests/browser_test.py" \
   --page "$root/build-web/sc5view.html" --reference "$ref" --screenshots "$root/build-web/screenshots" \
-  --big "$ref/workbooks/dense-1e5.cal" "${huge[@]}" "${examples[@]}"
+  --big "$ref/workbooks/dense-1e5.cal" --cut "$ref/workbooks/cut-showcase.cal" "${huge[@]}" "${examples[@]}"
 
 step "summary"
 if ((${#failed[@]})); then

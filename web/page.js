@@ -64,7 +64,8 @@
     } else {
       bar.hidden = true;
       $('progress-text').textContent = wb.name + ': ' + cells + ' cells' +
-        (wb.state === 'failed' ? ', reading stopped (see the message above)' : '');
+        (wb.state === 'failed' ? ', reading stopped (see the message above)' : '') +
+        (wb.state === 'damaged' ? ', cut short (see the message above)' : '');
     }
   }
 
@@ -126,6 +127,7 @@
     if (grown && !visibleChanged) sizeGrid();
     wb.cells = events.cells;
     wb.position = events.position;
+    if (events.damage) wb.damage = events.damage;
     if (events.sheets.length && wb === current) renderTabs();
     if (visibleChanged || events.sheets.length) queueRender();
   }
@@ -164,7 +166,8 @@
             '. The rows shown are those read before the damage.');
         } else {
           take(wb);
-          if (result === 0) finish(wb, 'done');
+          if (result === 0) finish(wb, wb.damage ? 'damaged' : 'done');
+          if (wb.damage) addMessage(wb.name + ': ' + wb.damage + '. The page shows what could be read.');
         }
       }
       reading = reading.filter((wb) => wb.state === 'reading');
@@ -352,6 +355,7 @@
     const ok = withBytes(current.bytes, (ptr, size) => mod._sc5web_csv(ptr, size, n));
     if (!ok) { addMessage(current.name + ': ' + moduleMessage()); return; }
     save(moduleResult(), stem(current.name) + '.sheet' + n + '.csv', 'text/csv');
+    if (ok === 2) addMessage(current.name + ': ' + moduleMessage() + '. The CSV holds what could be read.');
   };
 
   $('download-json').onclick = () => {
@@ -361,6 +365,7 @@
       withText(wb.name, (name) => mod._sc5web_json(ptr, size, name, STEP_CELLS, 0)));
     if (!ok) { addMessage(wb.name + ': ' + moduleMessage()); return; }
     save(moduleResult(), stem(wb.name) + '.json', 'application/json');
+    if (ok === 2) addMessage(wb.name + ': ' + moduleMessage() + '. The JSON holds what could be read.');
   };
 
   // ---- file input and dropping ------------------------------------------------------------------

@@ -11,6 +11,7 @@
 //
 // Every function reports failure by its result and leaves a one-line reason in sc5web_message().
 #include "cell_assembler.h"
+#include "damage_report.h"
 #include "exit_status.h"
 #include "grid.h"
 #include "linked_filter.h"
@@ -90,11 +91,12 @@ public:
     void end_sheet() override {}
     void finish() override {}
 
-    // The events since the last call, and clears them; `position` is how far the filter has read.
-    std::string take(uint64_t cells, uint32_t position, bool done) {
+    // The events since the last call, and clears them; `position` is how far the filter has read,
+    // `damage` the report of sheets the end of the file cut short (empty for none).
+    std::string take(uint64_t cells, uint32_t position, bool done, const std::string& damage) {
         std::string s = "{\"sheets\": [" + sheets_ + "], \"rows\": [" + rows_ + "], \"cells\": " +
                         std::to_string(cells) + ", \"position\": " + std::to_string(position) +
-                        ", \"done\": " + (done ? "true" : "false") + "}";
+                        ", \"done\": " + (done ? "true" : "false") + ", \"damage\": " + json_string(damage) + "}";
         sheets_.clear();
         rows_.clear();
         return s;
@@ -138,7 +140,7 @@ sc5view::AssemblySettings page_settings() {
 class Session {
 public:
     explicit Session(std::vector<uint8_t> bytes)
-        : file_(std::move(bytes)), assembler_(writer_, page_settings()),
+        : file_(std::move(bytes)), rows_(writer_), assembler_(rows_, page_settings()),
           instance_(linked_filter(), file_.handle(), assembler_) {}
 
     bool open() {
@@ -156,11 +158,16 @@ public:
         const uint64_t until = assembler_.cells() + cells;
         while (!done_ && assembler_.cells() < until) {
             if (need_section_) {
+                ends_before_ = file_.reads_at_end();
                 instance_.section();
                 need_section_ = false;
             }
             const uint64_t before = assembler_.cells();
             instance_.read();
+            // A sheet during which the filter met the end of the file was ended by it, not by its own
+            // end record (as the workbook reader notes it for sc5view).
+            if (assembler_.end_break() != 0 && file_.reads_at_end() != ends_before_)
+                cut_sheets_.push_back(assembler_.sheets_seen() - 1);
             if (assembler_.end_break() == SC5_BREAK_LAST_SHEET) {
                 done_ = true;
             } else if (assembler_.end_break() != 0) {
@@ -175,15 +182,21 @@ public:
         return done_;
     }
 
-    std::string take() { return writer_.take(assembler_.cells(), file_.position(), done_); }
+    std::string take() {
+        const std::string damage = done_ && !cut_sheets_.empty() ? sc5view::cut_sheets_report(cut_sheets_, rows_) : "";
+        return writer_.take(assembler_.cells(), file_.position(), done_, damage);
+    }
 
 private:
     sc5::MemoryFile file_;
     PageWriter writer_;
+    sc5view::RowWatch rows_;
     CellAssembler assembler_;
     sc5::Instance instance_;
     bool need_section_ = true;
     bool done_ = false;
+    uint64_t ends_before_ = 0;
+    std::vector<int> cut_sheets_;
 };
 
 std::map<int, std::unique_ptr<Session>> g_sessions;
@@ -282,23 +295,27 @@ FILE* string_stream(std::string& out) {
     return fopencookie(&out, "w", io);
 }
 
-// A workbook through one of sc5view's writers into memory, in the order convert_input uses. With
+// A workbook through one of sc5view's writers into memory, in the order convert_input uses: 1 when it
+// was written, 2 when it was written as far as it could be read and sc5web_message() says which sheets
+// the end of the file cut short (sc5view's exit code 8), 0 on failure. With
 // `return_at_middle`, the read stops at the save point nearest the middle of the cells, reads the rest
 // of the workbook unseen, returns to that save point and reads on from there.
-bool write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings settings, bool return_at_middle,
+int write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings settings, bool return_at_middle,
                  const std::function<std::unique_ptr<sc5view::SheetWriter>(FILE*)>& make_writer) {
     std::string collected;
+    std::string damage;
     FILE* out = string_stream(collected);
     if (!out) {
         g_message = "no memory for the output";
-        return false;
+        return 0;
     }
     bool ok = false;
     try {
         const uint64_t middle = return_at_middle ? count_cells(bytes) / 2 : 0;
         sc5::MemoryFile file(bytes);
         std::unique_ptr<sc5view::SheetWriter> writer = make_writer(out);
-        CellAssembler assembler(*writer, settings);
+        sc5view::RowWatch rows(*writer);
+        CellAssembler assembler(rows, settings);
         MutableSink sink(assembler);
         sc5::Instance instance(linked_filter(), file.handle(), sink);
         uint8_t info[SC5_FILE_INFO_SIZE] = {};
@@ -323,7 +340,9 @@ bool write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings se
             }
             sheets = assembler.sheets_seen();
         } else {
-            sheets = sc5view::stream_workbook(instance, assembler, nullptr);
+            const sc5view::WorkbookRead read = sc5view::read_workbook_watching(instance, assembler, file, nullptr);
+            sheets = read.sheets;
+            if (!read.cut_sheets.empty()) damage = sc5view::cut_sheets_report(read.cut_sheets, rows);
         }
         if (!settings.only_sheets.empty() && settings.only_sheets.back() >= sheets)
             throw std::runtime_error("no sheet " + std::to_string(settings.only_sheets.back() + 1) + ": the workbook has " +
@@ -340,7 +359,11 @@ bool write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings se
         ok = false;
     }
     if (ok) g_result = std::move(collected);
-    return ok;
+    if (ok && !damage.empty()) {
+        g_message = damage;
+        return 2;
+    }
+    return ok ? 1 : 0;
 }
 
 std::vector<uint8_t> bytes_of(const uint8_t* data, uint32_t size) { return std::vector<uint8_t>(data, data + size); }
@@ -399,17 +422,19 @@ const char* sc5web_take(int id) {
 void sc5web_close(int id) { g_sessions.erase(id); }
 
 // The workbook as `sc5view --format json --stop-every N` writes it, into sc5web_result(); with
-// `return_at_middle`, read once more from a save point after the end (see write_whole). 1 on success.
+// `return_at_middle`, read once more from a save point after the end (see write_whole). The result is
+// write_whole's.
 int sc5web_json(const uint8_t* data, uint32_t size, const char* name, uint32_t stop_every, int return_at_middle) {
     sc5view::AssemblySettings settings;
     settings.stop_every = stop_every;
     const std::string file_name = name;
     return write_whole(bytes_of(data, size), settings, return_at_middle != 0, [&](FILE* out) {
         return sc5view::make_json_writer(out, file_name);
-    }) ? 1 : 0;
+    });
 }
 
-// Sheet `sheet` (from 1) as `sc5view --format csv --sheet N` writes it, into sc5web_result(). 1 on success.
+// Sheet `sheet` (from 1) as `sc5view --format csv --sheet N` writes it, into sc5web_result(). The result
+// is write_whole's.
 int sc5web_csv(const uint8_t* data, uint32_t size, int sheet) {
     sc5view::AssemblySettings settings;
     settings.stop_every = kStopEvery;
@@ -418,7 +443,7 @@ int sc5web_csv(const uint8_t* data, uint32_t size, int sheet) {
     sc5view::OutputFiles files;
     return write_whole(bytes_of(data, size), settings, false, [&](FILE* out) {
         return sc5view::make_csv_writer(out, target, files);
-    }) ? 1 : 0;
+    });
 }
 
 }  // extern "C"

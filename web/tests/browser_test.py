@@ -2,13 +2,14 @@
 """browser_test.py - the page in headless Chromium, driven through selenium as a person would use it.
 
   browser_test.py --page sc5view.html --reference DIR --screenshots DIR [--big FILE] [--huge FILE]
-                  EXAMPLE.cal ...
+                  [--cut FILE] EXAMPLE.cal ...
 
 Each example is opened through the file input; every sheet's tab is clicked and its grid compared cell
 by cell with sc5view's text output (DIR/<name>.txt): each cell holds the characters of its column's
 place in sc5view's line. A file that is no worksheet must give a message while the page keeps working;
 the CSV and JSON downloads must be the bytes of sc5view's files; a file dropped on the page opens;
-a closed workbook goes away. --big opens a large workbook and requires the
+a closed workbook goes away; a workbook cut short (--cut) is shown as far as it could be read,
+with sc5view's report of it. --big opens a large workbook and requires the
 first rows to be on screen before the reading has finished; --huge measures a larger one the same way.
 Times, the page's memory (the browser's own figures) and the longest gap between two frames while
 reading are printed. Chrome's performance log must show the page's own load and no other request.
@@ -179,6 +180,27 @@ def choose_workbook(driver, name):
     check(click(driver, "#workbooks button[data-name=%s]" % json.dumps(name)), "no workbook button " + name)
 
 
+def compare_workbook(driver, path, reference, shots):
+    """Every tab of an opened workbook against sc5view's text grid."""
+    name = path.name
+    wb = next((w for w in workbooks(driver) if w["name"] == name), None)
+    if not check(wb is not None, name + ": no workbook"):
+        return
+    choose_workbook(driver, name)
+    want = text_grid(reference / (path.stem + ".txt"))
+    check(len(wb["sheets"]) == len(want), "%s: %d tabs, sc5view %d sheets" % (name, len(wb["sheets"]), len(want)))
+    cells = 0
+    for i, sheet_want in enumerate(want):
+        if not check(click(driver, "#sheets button", i), "%s: no tab %d" % (name, i + 1)):
+            break
+        check(wait_shown(driver, name, i), "%s: sheet %d not shown after its tab was clicked" % (name, i + 1))
+        current = driver.execute_script("return document.querySelector('#sheets button.current').dataset.sheet")
+        check(current == str(i), "%s: tab %d not current after the click (%s is)" % (name, i + 1, current))
+        cells += compare_sheet(driver, name, i, sheet_want)
+        driver.save_screenshot(str(shots / ("%s-sheet%d.png" % (path.stem, i + 1))))
+    print("ok   %s: %d tabs, %d cells as sc5view's text grid" % (name, len(want), cells))
+
+
 def check_examples(driver, examples, reference, shots):
     # All at once, as a person picks several files: each becomes a workbook of its own.
     open_file(driver, "\n".join(str(p) for p in examples))
@@ -187,24 +209,22 @@ def check_examples(driver, examples, reference, shots):
     names = [w["name"] for w in workbooks(driver)]
     check(names == [p.name for p in examples], "workbooks %s for the files %s" % (names, [p.name for p in examples]))
     for path in examples:
-        name = path.name
-        wb = next((w for w in workbooks(driver) if w["name"] == name), None)
-        if not check(wb is not None, name + ": no workbook"):
-            continue
-        choose_workbook(driver, name)
-        check(wb["state"] == "done", "%s: state %s" % (name, wb["state"]))
-        want = text_grid(reference / (path.stem + ".txt"))
-        check(len(wb["sheets"]) == len(want), "%s: %d tabs, sc5view %d sheets" % (name, len(wb["sheets"]), len(want)))
-        cells = 0
-        for i, sheet_want in enumerate(want):
-            if not check(click(driver, "#sheets button", i), "%s: no tab %d" % (name, i + 1)):
-                break
-            check(wait_shown(driver, name, i), "%s: sheet %d not shown after its tab was clicked" % (name, i + 1))
-            current = driver.execute_script("return document.querySelector('#sheets button.current').dataset.sheet")
-            check(current == str(i), "%s: tab %d not current after the click (%s is)" % (name, i + 1, current))
-            cells += compare_sheet(driver, name, i, sheet_want)
-            driver.save_screenshot(str(shots / ("%s-sheet%d.png" % (path.stem, i + 1))))
-        print("ok   %s: %d tabs, %d cells as sc5view's text grid" % (name, len(want), cells))
+        wb = next((w for w in workbooks(driver) if w["name"] == path.name), None)
+        check(wb is not None and wb["state"] == "done", "%s: %s" % (path.name, wb))
+        compare_workbook(driver, path, reference, shots)
+
+
+def check_cut(driver, path, reference, shots):
+    """A workbook the end of the file cuts short: shown as far as it could be read, with sc5view's report."""
+    reason = (reference / (path.stem + ".err")).read_text().strip().replace("sc5view: %s: " % path.name, "")
+    open_file(driver, path)
+    check(wait_done(driver, path.name), path.name + ": did not finish")
+    wb = next(w for w in workbooks(driver) if w["name"] == path.name)
+    check(wb["state"] == "damaged", "%s: state %s" % (path.name, wb["state"]))
+    text = driver.execute_script("return document.getElementById('message').textContent")
+    check("%s: %s" % (path.name, reason) in text, "%s: message %r, sc5view's reason %r" % (path.name, text, reason))
+    compare_workbook(driver, path, reference, shots)
+    print("ok   %s: cut short, the page says %r" % (path.name, reason))
 
 
 def check_not_worksheet(driver, folder, example):
@@ -349,6 +369,7 @@ def main():
     parser.add_argument("--screenshots", required=True, type=pathlib.Path)
     parser.add_argument("--big", type=pathlib.Path)
     parser.add_argument("--huge", type=pathlib.Path)
+    parser.add_argument("--cut", type=pathlib.Path)
     parser.add_argument("examples", nargs="+", type=pathlib.Path)
     args = parser.parse_args()
     args.screenshots.mkdir(parents=True, exist_ok=True)
@@ -365,6 +386,8 @@ def main():
             check_not_worksheet(driver, pathlib.Path(work), examples[0])
             check_downloads(driver, work, args.reference, examples[0])
             check_drop(driver, examples[0])
+            if args.cut:
+                check_cut(driver, args.cut.resolve(), args.reference, args.screenshots)
             check_close(driver, examples[-1].name)
             for path, early in ((args.big, True), (args.huge, False)):
                 if path:

@@ -5,12 +5,13 @@
 //     middle of the cells and reads on from there;
 //   - the CSV of every sheet, byte for byte (`--format csv`, one file per sheet);
 //   - the rows of the page's stepping session, line for line against the text grid;
+//   - a workbook cut short: written as far as it could be read, with sc5view's report of it;
 //   - a file that is no worksheet: refused with sc5view's reason.
 //
 //   node module_outputs.js BUILD_WEB REFERENCE_DIR FILE.cal ...
 //
 // REFERENCE_DIR holds, for each input <name>.cal, sc5view's <name>.json, <name>.txt and
-// <name>.sheet<N>.csv.
+// <name>.sheet<N>.csv, and <name>.err with its message when the workbook is cut short.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -76,13 +77,22 @@ function run(m) {
     const bytes = new Uint8Array(fs.readFileSync(file));
     const ref = (suffix) => path.join(referenceDir, stem + suffix);
 
-    // JSON, stopped every 1, 7, 4096 cells, and after returning to a save point.
+    // A workbook cut short: sc5view wrote what it could read, exit 8, and said why on standard error.
+    const errPath = ref('.err');
+    const damage = fs.existsSync(errPath)
+      ? fs.readFileSync(errPath, 'utf8').trim().replace('sc5view: ' + name + ': ', '') : '';
+
+    // JSON, stopped every 1, 7, 4096 cells, and after returning to a save point (the return is made
+    // for sound workbooks, so it does not watch for a cut: the output alone is compared there).
     const wantJson = new Uint8Array(fs.readFileSync(ref('.json')));
     const runs = [[1, 0], [7, 0], [4096, 0], [7, 1], [1, 1]];
     for (const [every, back] of runs) {
       const nameBytes = new TextEncoder().encode(name + '\0');
       const ok = withBytes(bytes, (ptr, size) => withBytes(nameBytes, (np) => m._sc5web_json(ptr, size, np, every, back)));
-      if (!check(ok === 1, `${name}: json (stop every ${every}${back ? ', returned' : ''}): ${ok ? '' : message()}`)) continue;
+      const what = `${name}: json (stop every ${every}${back ? ', returned' : ''})`;
+      if (!check(ok === 1 || ok === 2, `${what}: ${message()}`)) continue;
+      if (!back) check(ok === (damage ? 2 : 1) && (!damage || message() === damage),
+        `${what}: result ${ok}, message ${JSON.stringify(ok === 2 ? message() : '')}, sc5view ${JSON.stringify(damage)}`);
       sameBytes(result(), wantJson, `${name}: json stopped every ${every}${back ? ' and returned to a save point' : ''}`);
     }
 
@@ -91,7 +101,7 @@ function run(m) {
     for (const s of grid) {
       const n = s.index + 1;
       const ok = withBytes(bytes, (ptr, size) => m._sc5web_csv(ptr, size, n));
-      if (!check(ok === 1, `${name}: csv of sheet ${n}: ${ok ? '' : message()}`)) continue;
+      if (!check(ok === 1 || (damage && ok === 2), `${name}: csv of sheet ${n}: ${ok} ${message()}`)) continue;
       const csvPath = ref('.sheet' + n + '.csv');
       if (!check(fs.existsSync(csvPath), `${name}: no ${csvPath}`)) continue;
       sameBytes(result(), new Uint8Array(fs.readFileSync(csvPath)), `${name}: csv of sheet ${n}`);
@@ -101,15 +111,17 @@ function run(m) {
     const session = withBytes(bytes, (ptr, size) => m._sc5web_open(ptr, size));
     if (!check(session > 0, `${name}: session not opened: ${message()}`)) continue;
     const rows = [];
-    let state = 1, steps = 0;
+    let state = 1, steps = 0, reported = '';
     while (state === 1) {
       state = m._sc5web_step(session, 4096);
       ++steps;
       const events = JSON.parse(m.UTF8ToString(m._sc5web_take(session)));
       for (const [sheet, row, line] of events.rows) (rows[sheet] = rows[sheet] || [])[row] = line;
+      if (events.damage) reported = events.damage;
     }
     m._sc5web_close(session);
     check(state === 0, `${name}: session ended with ${state}: ${message()}`);
+    check(reported === damage, `${name}: session reports ${JSON.stringify(reported)}, sc5view ${JSON.stringify(damage)}`);
     let lines = 0;
     for (const s of grid) {
       const got = (rows[s.index] || []).map((l) => l === undefined ? '' : l);
@@ -120,7 +132,7 @@ function run(m) {
       }
     }
     console.log(`${failures > before ? 'FAIL' : 'ok  '} ${name}: json x${runs.length}, csv x${grid.length}, ` +
-      `${lines} grid rows in ${steps} steps`);
+      `${lines} grid rows in ${steps} steps` + (damage ? `; cut short, reported as sc5view does: ${damage}` : ''));
   }
 
   // Not a worksheet.
