@@ -3,6 +3,7 @@
 //   sc5_make_workbooks dense CELLS FILE [COLUMNS [SEED]]  one workbook of about CELLS cells of mixed kinds
 //   sc5_make_workbooks random COUNT FOLDER [SEED]        COUNT workbooks of random shape, book<N>.cal
 //   sc5_make_workbooks typed FILE                        columns that each hold one kind of value
+//   sc5_make_workbooks numbers CELLS FILE                the dense workbook's shape, numbers only
 //
 // Both come from the worksheet builder, so the same arguments give the same bytes.
 #include "worksheet_builder.h"
@@ -54,11 +55,22 @@ sc5::build::Workbook typed_workbook() {
     return wb;
 }
 
+// The shape of the dense workbook with a number in every cell: DataFrames of float64 columns only.
+sc5::build::Workbook numbers_workbook(unsigned long long cells) {
+    sc5::build::Workbook wb = sc5::build::dense_workbook(cells, 20, 1);
+    double v = 0;
+    for (sc5::build::SheetSpec& sheet : wb.sheets)
+        for (sc5::build::RowSpec& row : sheet.rows)
+            for (sc5::build::CellSpec& cell : row.cells) cell.body = sc5::build::number_body(v += 0.125);
+    return wb;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: sc5_make_workbooks dense CELLS FILE [COLUMNS [SEED]]\n"
                  "       sc5_make_workbooks random COUNT FOLDER [SEED]\n"
-                 "       sc5_make_workbooks typed FILE\n");
+                 "       sc5_make_workbooks typed FILE\n"
+                 "       sc5_make_workbooks numbers CELLS FILE\n");
     return 2;
 }
 
@@ -69,6 +81,7 @@ int main(int argc, char** argv) {
     if (argc < 4) return usage();
     const std::string mode = argv[1];
     const unsigned long long n = std::strtoull(argv[2], nullptr, 10);
+    if (mode == "numbers") return write_file(argv[3], numbers_workbook(n).build()) ? 0 : 1;
     if (mode == "dense") {
         const int cols = argc > 4 ? std::atoi(argv[4]) : 20;
         const unsigned long long seed = argc > 5 ? std::strtoull(argv[5], nullptr, 10) : 1;
