@@ -147,7 +147,9 @@ bool short_decimal_digits(double value, DecimalDigits& out) {
     for (int decimals = 0; decimals <= kMostShortDecimals; ++decimals, scale *= 10) {
         const double scaled = magnitude * scale;
         if (!(scaled < kShortDecimalLimit)) return false;
-        const double whole = std::nearbyint(scaled);
+        // Any integer will do that divides back exactly (it is checked), so the nearest one is taken
+        // the cheap way; a half, whichever way it goes, never divides back.
+        const double whole = static_cast<double>(static_cast<int64_t>(scaled + 0.5));
         if (whole == 0 || whole / scale != magnitude) continue;
         char buf[24];
         const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(whole));

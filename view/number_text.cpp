@@ -45,16 +45,33 @@ char digit_at(const DecimalDigits& d, int i) {
     return i >= 0 && i < static_cast<int>(d.digits.size()) ? d.digits[static_cast<size_t>(i)] : '0';
 }
 
+// Appends the digits at places `from` to `to` (not included) of `d`, as digit_at() gives them; in runs,
+// since every shown number passes here.
+void append_places(std::string& s, const DecimalDigits& d, int from, int to) {
+    const int n = static_cast<int>(d.digits.size());
+    if (from < 0 && from < to) {
+        const int end = to < 0 ? to : 0;
+        s.append(static_cast<size_t>(end - from), '0');
+        from = end;
+    }
+    if (from < to && from < n) {
+        const int end = to < n ? to : n;
+        s.append(d.digits, static_cast<size_t>(from), static_cast<size_t>(end - from));
+        from = end;
+    }
+    if (from < to) s.append(static_cast<size_t>(to - from), '0');
+}
+
 // |d| without exponent and with exactly `decimals` decimals.
 std::string plain_digits(const DecimalDigits& d, int decimals) {
     std::string s;
     if (d.point <= 0 || d.is_zero())
         s = "0";
     else
-        for (int i = 0; i < d.point; ++i) s += digit_at(d, i);
+        append_places(s, d, 0, d.point);
     if (decimals > 0) {
         s += '.';
-        for (int i = 0; i < decimals; ++i) s += digit_at(d, d.point + i);
+        append_places(s, d, d.point, d.point + decimals);
     }
     return s;
 }
@@ -77,13 +94,14 @@ std::string scientific_digits(const DecimalDigits& d, int decimals, char e, bool
     std::string s(1, digit_at(d, 0));
     if (shown > 0) {
         s += '.';
-        for (int i = 1; i <= shown; ++i) s += digit_at(d, i);
+        append_places(s, d, 1, shown + 1);
     }
     return s + e + exponent_text(d.is_zero() ? 0 : d.point - 1, padded_exponent);
 }
 
 std::string signed_text(const DecimalDigits& d, std::string magnitude) {
-    return d.negative && !d.is_zero() ? "-" + magnitude : magnitude;
+    if (d.negative && !d.is_zero()) magnitude.insert(0, 1, '-');
+    return magnitude;
 }
 
 void insert_thousands(std::string& digits) {
@@ -115,7 +133,9 @@ std::string decimal_text(double value, const NumberFormat& f) {
     if (f.style == NumberStyle::Currency) body.insert(0, 1, '$');
     if (f.style == NumberStyle::Percent) body += '%';
     if (!d.negative || d.is_zero()) return body;
-    return f.parentheses ? "(" + body + ")" : "-" + body;
+    body.insert(0, 1, f.parentheses ? '(' : '-');
+    if (f.parentheses) body += ')';
+    return body;
 }
 
 std::string scientific_text(double value, unsigned decimals) {
@@ -169,9 +189,8 @@ std::string general_text(double value, unsigned width) {
 }
 
 std::string two_digits(unsigned n) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02u", n % 100);
-    return buf;
+    const char digits[2] = {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+    return std::string(digits, 2);
 }
 
 std::string iso_date(const CivilDate& d) {
