@@ -39,8 +39,9 @@ class CMakeBuild(build_ext):
         if len(modules) != 1:
             sys.exit(f"sc5: expected one built extension module, found {modules}")
         shutil.copyfile(modules[0], target)
-        # The filter goes in as one real file under its plain name: wheels keep no symbolic links.
-        shutil.copyfile(os.path.realpath(build / "filter" / "libsc5filter.so"), target.parent / "libsc5filter.so")
+        # The filter goes in as one real file, under its soname: wheels keep no symbolic links, and a
+        # name without the plain .so ending is not taken for a Python module of the package.
+        shutil.copyfile(os.path.realpath(build / "filter" / "libsc5filter.so"), target.parent / "libsc5filter.so.1")
 
 
 setup(ext_modules=[CMakeExtension("sc5._sc5")], cmdclass={"build_ext": CMakeBuild})

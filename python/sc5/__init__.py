@@ -56,3 +56,10 @@ __all__ = [
     "FILTER_PATH",
 ]
 __version__ = "1.0.0"
+
+# The public names are the package's own, in help() and reprs; pickles find them here too.
+for _name in __all__:
+    _obj = globals()[_name]
+    if isinstance(_obj, type):
+        _obj.__module__ = __name__
+del _name, _obj

@@ -15,7 +15,7 @@ if TYPE_CHECKING:
 Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, IO[bytes]]
 
 #: The filter library the package loads: shipped inside it, as one real file.
-FILTER_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libsc5filter.so")
+FILTER_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libsc5filter.so.1")
 
 # More sheets than any workbook holds (its directory has room for 255).
 _NO_SHEET = 1 << 16
