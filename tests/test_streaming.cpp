@@ -320,6 +320,32 @@ TEST(StreamStop, StoppingAfterEveryCellLosesAndRepeatsNothing) {
     }
 }
 
+// Between two stopped reads, while the walk stands on empty cells before a cell record, a host may take
+// a save point, describe the sheet again and put the point back: the cells go on as without any of it.
+TEST(StreamStop, SavePointsAndDescriptionsBetweenStopsChangeNothing) {
+    const auto wb = grid(6, {{0, 4}, {0, 5, true}, {2, 3}, {4, 0, true}, {4, 5}});
+    Host straight(wb);
+    straight.inst.read();
+    const auto want = without_queries(straight.take());
+
+    Host stopping(wb);
+    stopping.rec.on_break = [](const OutputCall&) { return SC5_STOP; };
+    std::vector<OutputCall> got;
+    for (int reads = 0; reads < 100 && stopping.inst.end_breaks() == 0; ++reads) {
+        stopping.inst.read();
+        const auto calls = without_queries(stopping.take());
+        got.insert(got.end(), calls.begin(), calls.end());
+        stopping.inst.tell();
+        const Sc5Save point = stopping.inst.save();
+        if (reads % 2 == 0) stopping.section();
+        if (reads % 3 == 0) {
+            stopping.inst.restore(point);
+            EXPECT_EQ(stopping.inst.seek(), 0);
+        }
+    }
+    expect_same_calls(got, want);
+}
+
 // ---- sheets --------------------------------------------------------------------------------------
 
 TEST(StreamSheets, TheEndBreakMovesToTheNextSheetAndTheLastOneStays) {
