@@ -17,10 +17,11 @@ for format in json csv; do
 done
 
 # Interrupted: SIGINT while a batch runs ends it with 130; every output left is complete (the same as
-# in an uninterrupted run) and no temporary file remains.
+# in an uninterrupted run) and no temporary file remains. Enough inputs that the batch is still running
+# when the signal comes (30 were too few once the filter had become faster).
 "$make" dense 200000 big.cal || exit 1
 inputs=()
-for i in $(seq 1 30); do ln -sf ../big.cal in/big$i.cal; inputs+=(in/big$i.cal); done
+for i in $(seq 1 120); do ln -sf ../big.cal in/big$i.cal; inputs+=(in/big$i.cal); done
 "$sc5view" --format csv --sheet 1 -j 2 -o stopped/ "${inputs[@]}" 2>/dev/null &
 pid=$!
 sleep 0.5
@@ -31,11 +32,11 @@ rc=$?
 "$sc5view" --format csv --sheet 1 -o complete.csv big.cal || fail "big.cal did not convert"
 if ls -A stopped | grep -q '^\.'; then fail "temporary files left: $(ls -A stopped | grep '^\.')"; fi
 left=$(ls stopped | wc -l)
-[[ $left -lt 30 ]] || fail "the batch ran to its end before the interrupt: make the inputs bigger"
+[[ $left -lt 120 ]] || fail "the batch ran to its end before the interrupt: make the inputs bigger"
 for f in stopped/*; do
   [[ -e "$f" ]] || continue
   cmp -s "$f" complete.csv || fail "$f is not complete"
 done
 
-[[ $failures -eq 0 ]] && echo "batch cases pass ($left of 30 outputs were complete when interrupted)"
+[[ $failures -eq 0 ]] && echo "batch cases pass ($left of 120 outputs were complete when interrupted)"
 exit $((failures > 0))
