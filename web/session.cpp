@@ -232,7 +232,7 @@ private:
     bool muted_ = false;
 };
 
-// The cells of the whole workbook, for counting.
+// Takes every row and keeps nothing: counting needs only the assembler's count.
 class CountingWriter : public sc5view::SheetWriter {
 public:
     void begin_sheet(const SheetLayout&) override {}
@@ -279,9 +279,8 @@ void return_and_read_on(sc5::Instance& instance, MutableSink& sink, CellAssemble
     sc5view::stream_workbook(instance, assembler, nullptr);
 }
 
-// A stream whose writes append to `out`; a write that finds no memory fails, and the stream keeps the
-// error. (This library's open_memstream grows its buffer by each write's length: quadratic for the
-// megabytes of a large workbook's JSON.)
+// A stream whose writes append to `out`, so the finished output is handed on without a copy; a write
+// that finds no memory fails, and the stream keeps the error.
 FILE* string_stream(std::string& out) {
     cookie_io_functions_t io{};
     io.write = [](void* cookie, const char* buf, size_t n) -> ssize_t {
