@@ -1,5 +1,6 @@
 // sc5host.h - the reference host core: loads the filter as a viewer does, supplies host files and
-// records every output call the filter makes.
+// hands every output call the filter makes to the host's sink, copied out of the filter's records.
+// (Call logs, fault injection and a recorder of every call are the tests', in tests/support.)
 //
 //   FilterLibrary   dlopen of a filter build; the entry table and every exported name, typed
 //   MemoryFile      a BlockFile over bytes in memory; Open finds siblings added to it
