@@ -13,15 +13,19 @@ with sc5view's report of it. --big opens a large workbook and requires the
 first rows to be on screen before the reading has finished; --huge measures a larger one the same way.
 Times, the page's memory (the browser's own figures) and the longest gap between two frames while
 reading are printed. Chrome's performance log must show the page's own load and no other request.
+The same page served over HTTP must start, open a worksheet and ask the server for nothing but itself.
 Screenshots go to the screenshot folder. Exit status 0 when every check passed.
 """
 import argparse
 import base64
+import functools
+import http.server
 import json
 import os
 import pathlib
 import sys
 import tempfile
+import threading
 import time
 
 from selenium import webdriver
@@ -362,6 +366,33 @@ def requests_made(driver):
     return urls
 
 
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def check_served(driver, page, example, reference):
+    """The same page from a static server: it starts, opens a worksheet and asks the server for nothing more."""
+    handler = functools.partial(QuietHandler, directory=str(page.parent))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        requests_made(driver)  # what the log holds so far belongs to the page opened from disk
+        url = "http://127.0.0.1:%d/%s" % (server.server_address[1], page.name)
+        driver.get(url)
+        check(wait_for(driver, "window.sc5page && sc5page.ready()", 20), "served: the page's module did not start")
+        open_file(driver, example)
+        check(wait_done(driver, example.name), "served: %s did not finish" % example.name)
+        rows = sum(s["rows"] for s in workbooks(driver)[0]["sheets"])
+        want = sum(len(s["lines"]) for s in text_grid(reference / (example.stem + ".txt")))
+        check(rows == want, "served: %s has %d rows, sc5view %d" % (example.name, rows, want))
+        urls = requests_made(driver)
+        check(urls == [url], "served: requests %s, only the page's own expected" % urls)
+        print("ok   served from %s: %s opened with %d rows; requests: %s" % (url, example.name, rows, urls))
+    finally:
+        server.shutdown()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--page", required=True, type=pathlib.Path)
@@ -407,6 +438,7 @@ def main():
                 len(urls), ", %d local blob: download(s)" % len(local) if local else ""))
             errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
             check(not errors, "browser console errors: %s" % errors[:3])
+            check_served(driver, args.page.resolve(), examples[0], args.reference)
         finally:
             driver.quit()
     print("browser_test: %s (screenshots in %s)" % ("%d failures" % len(failures) if failures else "all checks passed",
