@@ -98,7 +98,10 @@ def assert_same_as_sc5view(book, expected: dict) -> None:
         assert [c._asdict() for c in sheet.columns] == want["columns"]
         assert sheet.date_base._asdict() == want["date_base"]
         names = sheet.column_names
-        assert (names[0], names[-1]) == (want["range"]["first"], want["range"]["last"])
+        if want["range"] is None:  # a sheet without columns
+            assert names == []
+        else:
+            assert (names[0], names[-1]) == (want["range"]["first"], want["range"]["last"])
         got = [as_sc5view_cell(c) for c in sheet]
         wanted = [json_cell(c) for c in want["cells"]]
         assert len(got) == len(sheet) == len(wanted)
