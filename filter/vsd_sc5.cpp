@@ -840,11 +840,44 @@ int copy_words(const uint8_t* from, char* to, int words, bool display_text) {
     return 8 * n;
 }
 
+// The end of a text that ends within the 8 bytes at `from` (at a NUL, or after `allowed` of them):
+// copies them to `to` and returns how many were taken, the NUL included, setting *c to 0 when the text
+// ended at a NUL. Where the machine keeps a word's first byte lowest, the first NUL is the word's lowest
+// zero byte: one word is moved (the bytes after the end land past the text, where nothing reads them);
+// elsewhere the bytes are taken one by one.
+inline int text_end(const uint8_t* from, char* to, int allowed, bool display_text, int* c) {
+    const int span = allowed < 8 ? allowed : 8;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t w;
+    __builtin_memcpy(&w, from, 8);
+    const uint64_t zeros = zero_bytes(w);
+    const int nul = zeros ? __builtin_ctzll(zeros) / 8 : 8;
+    w = text_word(w, display_text);
+    __builtin_memcpy(to, &w, 8);
+    if (nul < span) {
+        *c = 0;
+        return nul + 1;
+    }
+    return span;
+#else
+    int n = 0;
+    int ch = 1;
+    while (n < span && ch != 0) {
+        ch = from[n];
+        to[n] = (char)(display_text && ch == '`' ? '.' : ch);
+        ++n;
+    }
+    if (ch == 0) *c = 0;
+    return n;
+#endif
+}
+
 // Takes a text's characters into cell_text from its start until a NUL or the read limit, `c` being the
 // character before them; a display text turns grave accents into full stops. While the characters lie
-// in the buffer they go 8 at a time, and the cursor is held in locals (the stores into cell_text would
-// otherwise force it through memory after every byte); a text that crosses the buffer's end goes on
-// through the byte fetch, which refills it, and then again by words.
+// in the buffer they go 8 at a time, the cursor held in locals (the stores into cell_text would
+// otherwise force it through memory after every byte), and the word in which the text ends is finished
+// at once; a text that crosses the buffer's end goes on through the byte fetch, which refills it, and
+// then again by words.
 void read_text(Sc5Proc* proc, CellRead& cell, int c, bool display_text) {
     const int limit = text_limit(proc);
     int count = cell.count;
@@ -853,23 +886,27 @@ void read_text(Sc5Proc* proc, CellRead& cell, int c, bool display_text) {
     const uint8_t* p = proc->buf_ptr;
     int left = proc->buf_left;
     while (c != 0 && count < limit) {
-        const int room = limit - count < left ? limit - count : left;
-        if (room >= 8) {
-            const int words = room / 8;
-            const int taken = copy_words(p, out + pos, words, display_text);
-            p += taken;
-            left -= taken;
-            pos += taken;
-            count += taken;
-            if (taken == 8 * words) continue;
-            // The next word holds a NUL, so the text ends within it: byte by byte, at most 8.
-            while (c != 0) {
-                c = *p++;
-                --left;
-                out[pos++] = (char)(display_text && c == '`' ? '.' : c);
-                ++count;
+        if (left >= 8) {
+            const int allowed = limit - count;
+            if (allowed >= 8) {
+                const int words = (allowed < left ? allowed : left) / 8;
+                const int taken = copy_words(p, out + pos, words, display_text);
+                p += taken;
+                left -= taken;
+                pos += taken;
+                count += taken;
+                if (taken == 8 * words) continue;
             }
-            break;
+            // The text ends within the next 8 bytes, which lie in the buffer; the word moved for them
+            // must fit in cell_text.
+            if (pos <= SC5_TEXT_MAX + 1 - 8) {
+                const int n = text_end(p, out + pos, limit - count, display_text, &c);
+                p += n;
+                left -= n;
+                pos += n;
+                count += n;
+                continue;
+            }
         }
         if (left > 0) {
             c = *p++;
