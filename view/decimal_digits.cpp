@@ -20,6 +20,8 @@ constexpr int kMaxRoundTripDigits = 17;  // 17 significant digits always read ba
 // numbers in worksheets have a few decimals, and for those the digits of one integer are the answer.
 constexpr int kMostShortDecimals = 6;
 constexpr double kShortDecimalLimit = 1e15;
+// Generous beside the 2^-52 that two roundings can move a product.
+constexpr double kNearWhole = 0x1p-48;
 
 void drop_trailing_zeros(DecimalDigits& d) {
     while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
@@ -150,7 +152,10 @@ bool short_decimal_digits(double value, DecimalDigits& out) {
         // Any integer will do that divides back exactly (it is checked), so the nearest one is taken
         // the cheap way; a half, whichever way it goes, never divides back.
         const double whole = static_cast<double>(static_cast<int64_t>(scaled + 0.5));
-        if (whole == 0 || whole / scale != magnitude) continue;
+        // An integer that divides back lies within a few units of the last place of `scaled` (both the
+        // value and the product are rounded once); the cheap test passes over the others before the
+        // division that decides.
+        if (whole == 0 || std::fabs(scaled - whole) > scaled * kNearWhole || whole / scale != magnitude) continue;
         char buf[24];
         const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(whole));
         size_t n = static_cast<size_t>(end - buf);
