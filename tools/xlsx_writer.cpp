@@ -18,6 +18,7 @@
 #include <xlsxwriter.h>
 
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace sc5view {
@@ -127,28 +128,83 @@ private:
         case CellKind::Empty: return;
         case CellKind::Text:
             if (cell.text.empty()) return;
-            check(worksheet_write_string(sheet_, r, c, codec_.to_utf8(cell.text).c_str(),
-                                         format_for({}, cell.alignment)));
+            text_.clear();
+            codec_.append_utf8(cell.text, text_);
+            check(worksheet_write_string(sheet_, r, c, text_.c_str(), format_of(cell, kind_of(cell))));
             return;
         case CellKind::Error:
-            check(worksheet_write_formula_str(sheet_, r, c, kErrorFormula, format_for({}, cell.alignment), kErrorResult));
+            check(worksheet_write_formula_str(sheet_, r, c, kErrorFormula, format_of(cell, kind_of(cell)), kErrorResult));
             has_errors_ = true;
             return;
         case CellKind::Number: break;
         }
-        const NumberFormat f = read_number_format(cell.data);
+        CellFormats& kind = kind_of(cell);
         // Negative zero as 0, as the CSV output writes it: a spreadsheet program would show its sign
         // in a scientific format (-0.00E+00) where sc5view shows none.
         double value = cell.value() == 0 ? 0.0 : cell.value();
-        std::string number_format = xlsx_number_format(f);
-        if (f.style == NumberStyle::Date || f.style == NumberStyle::Time) {
+        if (kind.style == NumberStyle::Date || kind.style == NumberStyle::Time) {
             const std::optional<double> serial = serial_1900(value, layout_.date_base);
-            if (serial)
-                value = *serial;
-            else
-                number_format.clear();
+            if (!serial) {
+                // A day no calendar date stands for is shown as its number.
+                if (!kind.general) kind.general = format_for({}, cell.alignment);
+                check(worksheet_write_number(sheet_, r, c, value, kind.general));
+                return;
+            }
+            value = *serial;
         }
-        check(worksheet_write_number(sheet_, r, c, value, format_for(number_format, cell.alignment)));
+        check(worksheet_write_number(sheet_, r, c, value, format_of(cell, kind)));
+    }
+
+    // What sets a cell's format: its alignment code and, for a number, its display description.
+    struct FormatKey {
+        uint32_t flags = 0;
+        uint16_t type = 0;
+        uint16_t detail = 0;
+        uint16_t alignment = 0;
+        bool number = false;
+        bool operator==(const FormatKey&) const = default;
+    };
+    struct FormatKeyHash {
+        size_t operator()(const FormatKey& k) const {
+            return std::hash<uint64_t>{}(uint64_t{k.flags} << 32 ^ uint64_t{k.type} << 16 ^ k.detail ^
+                                         uint64_t{k.alignment} << 47 ^ uint64_t{k.number} << 63);
+        }
+    };
+    // The formats of one kind of cell: its number style and number format, its format, and for dates
+    // and times the plain one of a day no calendar date stands for. Formats are made when a cell first
+    // needs them, so the workbook gets them in the same order as when each cell asked format_for().
+    struct CellFormats {
+        NumberStyle style = NumberStyle::General;
+        std::string number_format;
+        lxw_format* format = nullptr;
+        lxw_format* general = nullptr;
+    };
+
+    lxw_format* format_of(const Cell& cell, CellFormats& kind) {
+        if (!kind.format) kind.format = format_for(kind.number_format, cell.alignment);
+        return kind.format;
+    }
+
+    // Cells take their formats from a table by what sets them, so that the display description is
+    // read and the number format's text made once per kind of cell, not once per cell.
+    CellFormats& kind_of(const Cell& cell) {
+        FormatKey key;
+        key.alignment = cell.alignment;
+        if (cell.kind == CellKind::Number) {
+            key.number = true;
+            key.type = cell.data.display_type;
+            key.detail = cell.data.display_detail;
+            key.flags = cell.data.display_flags;
+        }
+        const auto it = cell_formats_.find(key);
+        if (it != cell_formats_.end()) return it->second;
+        CellFormats made;
+        if (key.number) {
+            const NumberFormat f = read_number_format(cell.data);
+            made.style = f.style;
+            made.number_format = xlsx_number_format(f);
+        }
+        return cell_formats_.emplace(key, std::move(made)).first->second;
     }
 
     lxw_format* format_for(const std::string& number_format, uint16_t alignment) {
@@ -172,6 +228,8 @@ private:
     lxw_worksheet* sheet_ = nullptr;
     SheetLayout layout_;
     std::map<std::pair<std::string, uint16_t>, lxw_format*> formats_;
+    std::unordered_map<FormatKey, CellFormats, FormatKeyHash> cell_formats_;
+    std::string text_;  // a text cell's UTF-8, kept for its capacity
     TextCodec codec_;
 };
 
