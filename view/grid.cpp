@@ -55,13 +55,22 @@ void append_repeated(std::string& out, std::string_view s, unsigned width) {
     }
 }
 
+bool is_control(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
+
+bool is_printable(std::string_view s) {
+    for (char c : s)
+        if (is_control(c)) return false;
+    return true;
+}
+
 // `s` with control characters shown as '?', into `out` (replacing what it held).
 void printable_into(std::string& out, std::string_view s) {
     out.assign(s);
-    for (char& c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) c = '?';
-    }
+    for (char& c : out)
+        if (is_control(c)) c = '?';
 }
 
 void drop_trailing_spaces(std::string& line, size_t from) {
@@ -119,8 +128,12 @@ private:
             return i + 1;
         case CellKind::Text: break;
         }
-        std::string& text = text_;
-        printable_into(text, cell.text);
+        // Texts are laid out as they are, unless they hold control characters to show as '?'.
+        std::string_view text = cell.text;
+        if (!is_printable(text)) {
+            printable_into(text_, cell.text);
+            text = text_;
+        }
         if (cell.alignment == kAlignRepeat) {
             // A repeated text also fills the gap after it, so that a rule of such cells runs unbroken.
             const bool gap_follows = i + 1 < cells_.size();
