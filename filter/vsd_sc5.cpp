@@ -811,7 +811,8 @@ inline bool has_zero_byte(uint64_t w) { return ((w - 0x0101010101010101ULL) & ~w
 
 // One word of a text, its grave accents turned into full stops for a display text.
 inline uint64_t text_word(uint64_t w, bool display_text) {
-    return display_text ? w ^ (zero_bytes(w ^ kGraves) >> 7) * kGraveToStop : w;
+    if (!display_text || !has_zero_byte(w ^ kGraves)) return w;  // the quick test first: graves are rare
+    return w ^ (zero_bytes(w ^ kGraves) >> 7) * kGraveToStop;
 }
 
 // Copies whole words of 8 characters from `from` to `to`, at most `words` of them, up to the first word
