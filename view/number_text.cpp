@@ -234,6 +234,10 @@ std::string javascript_layout(const DecimalDigits& d) {
 std::string shortest_plain_text(double value) {
     if (!std::isfinite(value)) return non_finite_text(value);
     if (value == 0) return "0";
+    // Numbers of a few decimals, most in worksheets, have their shortest digits from one integer,
+    // which is cheaper still.
+    DecimalDigits short_form;
+    if (short_decimal_digits(value, short_form)) return javascript_layout(short_form);
 #if defined(__cpp_lib_to_chars)
     // From 1e-6 up to 2^53 std::to_chars's shortest fixed form is this layout, and every CSV number
     // passes here; the digits path below gives the same text (the tests hold both to it). Above 2^53
