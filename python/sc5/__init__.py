@@ -21,7 +21,8 @@ Failures are exceptions, never a silent partial result; each matches an exit cod
     sc5.InternalError     1  an unexpected failure inside the host or the filter
 
 All derive from sc5.Error, whose ``exit_code`` is that code. Bad arguments raise TypeError as usual;
-sc5view's codes 2 (usage) and 6 (output) have no counterpart, since the package writes nothing.
+Ctrl-C (sc5view's 130) stops a read in the main thread with KeyboardInterrupt; sc5view's codes 2 (usage)
+and 6 (output) have no counterpart, since the package writes nothing.
 
 sc5.distributed spreads a folder or list of worksheets over a dask.distributed cluster.
 """

@@ -14,6 +14,7 @@ enum class FailureKind : int {
     NotWorksheet = 5,  // the input is not a worksheet
     NoSuchSheet = 7,   // a sheet the workbook does not have was asked for
     Damaged = 8,       // the worksheet is damaged: its cells cannot all be read
+    Interrupted = 130, // the read was cancelled (a signal handler raised in the waiting thread)
 };
 
 class Failure : public std::runtime_error {

@@ -13,6 +13,9 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <optional>
 
 namespace py = pybind11;
@@ -145,11 +148,50 @@ std::vector<int> sheet_selection(const std::optional<std::vector<int>>& sheets) 
     return only;
 }
 
+// The identity of the interpreter's main thread, the one that runs signal handlers.
+unsigned long& main_thread() {
+    static unsigned long ident = 0;
+    return ident;
+}
+
+// Runs `read` (given a cancel flag) without the interpreter lock. In the main thread, where Python's
+// signal handlers run, the read goes to a thread of its own while this one looks for signals every
+// 20 ms: a handler that raises (Ctrl-C: KeyboardInterrupt) stops the read at its next cell, and its
+// exception goes on. Other threads simply read.
+template <class Read>
+StoredBook read_interruptibly(Read read) {
+    if (PyThread_get_thread_ident() != main_thread()) {
+        py::gil_scoped_release unlocked;
+        return read(nullptr);
+    }
+    std::atomic<bool> cancel{false};
+    std::future<StoredBook> done = std::async(std::launch::async, [&] { return read(&cancel); });
+    for (;;) {
+        {
+            py::gil_scoped_release unlocked;
+            if (done.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready) break;
+        }
+        if (PyErr_CheckSignals() != 0) {
+            cancel = true;
+            {
+                py::gil_scoped_release unlocked;
+                done.wait();
+            }
+            try {
+                done.get();
+            } catch (const std::exception&) {  // stopped, or ended anyway: the handler's exception wins
+            }
+            throw py::error_already_set();
+        }
+    }
+    return done.get();
+}
+
 BookHandle read_file(const std::string& path, const std::optional<std::vector<int>>& sheets) {
     std::shared_ptr<sc5::FilterLibrary> filter = filter_for_read();
     const std::vector<int> only = sheet_selection(sheets);
-    py::gil_scoped_release unlocked;
-    return BookHandle(read_book_file(filter, path, only));
+    return BookHandle(read_interruptibly(
+        [&](const std::atomic<bool>* cancel) { return read_book_file(filter, path, only, cancel); }));
 }
 
 BookHandle read_bytes(const py::buffer& source, const std::optional<std::vector<int>>& sheets) {
@@ -158,8 +200,9 @@ BookHandle read_bytes(const py::buffer& source, const std::optional<std::vector<
     const auto* begin = static_cast<const uint8_t*>(info.ptr);
     std::vector<uint8_t> bytes(begin, begin + info.size * info.itemsize);
     const std::vector<int> only = sheet_selection(sheets);
-    py::gil_scoped_release unlocked;
-    return BookHandle(read_book_bytes(filter, std::move(bytes), only));
+    return BookHandle(read_interruptibly([&](const std::atomic<bool>* cancel) {
+        return read_book_bytes(filter, std::move(bytes), only, cancel);
+    }));
 }
 
 // Failures become the package's exceptions: sc5._errors.raise_failure(code, message, errno).
@@ -179,6 +222,7 @@ void translate_failure(std::exception_ptr p) {
 PYBIND11_MODULE(_sc5, m) {
     using namespace sc5py;
     m.doc() = "The extension behind the sc5 package: the host core and the rendering library of sc5view.";
+    main_thread() = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
 
     py::register_exception_translator([](std::exception_ptr p) {
         try {

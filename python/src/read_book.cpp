@@ -72,13 +72,15 @@ void check_reads(const sc5::PosixFile* file) {
 }
 
 StoredBook read_book(const std::shared_ptr<sc5::FilterLibrary>& filter, sc5::HostFile& file,
-                     const sc5::PosixFile* posix, const std::vector<int>& only_sheets) {
+                     const sc5::PosixFile* posix, const std::vector<int>& only_sheets,
+                     const std::atomic<bool>* cancel) {
     StoredBook book;
     StoringWriter writer(book);
     sc5view::RowWatch rows(writer);
     sc5view::AssemblySettings settings;
     settings.stop_every = kStopEvery;
     settings.only_sheets = only_sheets;
+    settings.cancel = cancel;
     sc5view::CellAssembler assembler(rows, settings);
     try {
         sc5::Instance instance(filter, file.handle(), assembler);
@@ -86,12 +88,14 @@ StoredBook read_book(const std::shared_ptr<sc5::FilterLibrary>& filter, sc5::Hos
         const int32_t opened = instance.open(file_info);
         check_reads(posix);
         if (opened != 0) throw Failure(FailureKind::NotWorksheet, "not a SuperCalc 5 worksheet");
-        const sc5view::WorkbookRead read = sc5view::read_workbook_watching(instance, assembler, file, nullptr);
+        const sc5view::WorkbookRead read = sc5view::read_workbook_watching(instance, assembler, file, cancel);
         check_reads(posix);
         book.sheets_in_workbook = read.sheets;
         if (!read.cut_sheets.empty()) book.damage = sc5view::cut_sheets_report(read.cut_sheets, rows);
     } catch (const Failure&) {
         throw;
+    } catch (const sc5view::StreamInterrupted& e) {
+        throw Failure(FailureKind::Interrupted, e.what());
     } catch (const std::exception& e) {
         throw Failure(FailureKind::Internal, std::string("internal error: ") + e.what());
     }
@@ -102,20 +106,20 @@ StoredBook read_book(const std::shared_ptr<sc5::FilterLibrary>& filter, sc5::Hos
 }  // namespace
 
 StoredBook read_book_file(const std::shared_ptr<sc5::FilterLibrary>& filter, const std::string& path,
-                          const std::vector<int>& only_sheets) {
+                          const std::vector<int>& only_sheets, const std::atomic<bool>* cancel) {
     std::unique_ptr<sc5::PosixFile> file;
     try {
         file = sc5::PosixFile::open_path(path);
     } catch (const std::system_error& e) {
         throw Failure(FailureKind::Input, "cannot open: " + e.code().message(), e.code().value());
     }
-    return read_book(filter, *file, file.get(), only_sheets);
+    return read_book(filter, *file, file.get(), only_sheets, cancel);
 }
 
 StoredBook read_book_bytes(const std::shared_ptr<sc5::FilterLibrary>& filter, std::vector<uint8_t> bytes,
-                           const std::vector<int>& only_sheets) {
+                           const std::vector<int>& only_sheets, const std::atomic<bool>* cancel) {
     sc5::MemoryFile file(std::move(bytes));
-    return read_book(filter, file, nullptr, only_sheets);
+    return read_book(filter, file, nullptr, only_sheets, cancel);
 }
 
 }  // namespace sc5py

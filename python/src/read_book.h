@@ -7,6 +7,7 @@
 
 #include "sc5host.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,11 +16,11 @@ namespace sc5py {
 
 // Reads the sheets of `only_sheets` (indexes from 0, sorted; empty: every sheet); the filter passes over
 // the others without delivering their cells. A workbook cut short comes back with what could be read
-// and its StoredBook::damage set. Throws Failure: Input when the file cannot be opened or read,
-// NotWorksheet, Internal.
+// and its StoredBook::damage set. When `cancel` is set, the read stops at the next cell. Throws Failure:
+// Input when the file cannot be opened or read, NotWorksheet, Interrupted, Internal.
 StoredBook read_book_file(const std::shared_ptr<sc5::FilterLibrary>& filter, const std::string& path,
-                          const std::vector<int>& only_sheets);
+                          const std::vector<int>& only_sheets, const std::atomic<bool>* cancel);
 StoredBook read_book_bytes(const std::shared_ptr<sc5::FilterLibrary>& filter, std::vector<uint8_t> bytes,
-                           const std::vector<int>& only_sheets);
+                           const std::vector<int>& only_sheets, const std::atomic<bool>* cancel);
 
 }  // namespace sc5py
