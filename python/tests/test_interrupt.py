@@ -1,5 +1,5 @@
-"""Ctrl-C during a read in the main thread stops the read and raises KeyboardInterrupt, as sc5view stops
-on SIGINT; the package reads on afterwards."""
+"""A signal during a read in the main thread stops the read, and what its handler raises goes on
+(Ctrl-C: KeyboardInterrupt), as sc5view stops on SIGINT; the package reads on afterwards."""
 import os
 import signal
 import subprocess
