@@ -117,6 +117,19 @@ bool shortest_at(double magnitude, int p, DecimalDigits& found) {
     return false;
 }
 
+// The digits of `whole` x 10^-decimals (`whole` not 0), without its trailing zeros; those go before
+// the conversion, which then has fewer digits to write.
+void take_whole_digits(uint64_t whole, int decimals, bool negative, DecimalDigits& out) {
+    while (whole % 1000 == 0) whole /= 1000, decimals -= 3;
+    while (whole % 10 == 0) whole /= 10, --decimals;
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, whole);
+    const size_t n = static_cast<size_t>(end - buf);
+    out.digits.assign(buf, n);
+    out.point = static_cast<int>(n) - decimals;
+    out.negative = negative;
+}
+
 }  // namespace
 
 DecimalDigits shortest_digits_by_printf(double value) {
@@ -143,7 +156,28 @@ DecimalDigits shortest_digits_by_printf(double value) {
     return best;
 }
 
+bool six_decimal_whole(double value, uint64_t& whole) {
+    constexpr double kSixDecimalScale = 1e6;
+    static_assert(kMostShortDecimals == 6, "kSixDecimalScale is 10^kMostShortDecimals");
+    const double magnitude = std::fabs(value);
+    const double scaled = magnitude * kSixDecimalScale;
+    if (!(scaled < kShortDecimalLimit)) return false;
+    const double nearest = static_cast<double>(static_cast<int64_t>(scaled + 0.5));
+    // The division is correctly rounded, so dividing back is reading back.
+    if (nearest == 0 || nearest / kSixDecimalScale != magnitude) return false;
+    whole = static_cast<uint64_t>(nearest);
+    return true;
+}
+
 bool short_decimal_digits(double value, DecimalDigits& out) {
+    // One try at the most decimals first, which most values below 10^9 pass: a decimal of 15 digits or
+    // fewer that reads back is the only one, so any fewer decimals that read back are these digits
+    // without their trailing zeros.
+    uint64_t six_decimals = 0;
+    if (six_decimal_whole(value, six_decimals)) {
+        take_whole_digits(six_decimals, kMostShortDecimals, std::signbit(value), out);
+        return true;
+    }
     const double magnitude = std::fabs(value);
     double scale = 1;
     for (int decimals = 0; decimals <= kMostShortDecimals; ++decimals, scale *= 10) {
@@ -156,14 +190,7 @@ bool short_decimal_digits(double value, DecimalDigits& out) {
         // value and the product are rounded once); the cheap test passes over the others before the
         // division that decides.
         if (whole == 0 || std::fabs(scaled - whole) > scaled * kNearWhole || whole / scale != magnitude) continue;
-        char buf[24];
-        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(whole));
-        size_t n = static_cast<size_t>(end - buf);
-        const int point = static_cast<int>(n) - decimals;
-        while (buf[n - 1] == '0') --n;
-        out.digits.assign(buf, n);
-        out.point = point;
-        out.negative = std::signbit(value);
+        take_whole_digits(static_cast<uint64_t>(whole), decimals, std::signbit(value), out);
         return true;
     }
     return false;

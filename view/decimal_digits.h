@@ -3,6 +3,7 @@
 // (for what a cell shows), with rounding half away from zero on those digits.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace sc5view {
@@ -24,6 +25,11 @@ DecimalDigits shortest_digits(double value);
 // the only candidate with d decimals, and the first d that has one gives the fewest digits. False
 // for other values (and zero), which take the general way. shortest_digits tries it first.
 bool short_decimal_digits(double value, DecimalDigits& out);
+// |value| as `whole` x 10^-6 exactly, when |value| x 10^6 lies below 10^15 and the nearest integer to
+// it (not 0) reads back as |value|. That decimal has at most 15 digits, so it is the only one that
+// reads back: its digits without their trailing zeros are both the shortest digits and the 15
+// significant digits of `value`. False otherwise.
+bool six_decimal_whole(double value, uint64_t& whole);
 // The same as shortest_digits, found with snprintf and strtod alone: the C++ libraries without
 // floating-point std::to_chars (emscripten's) use it, and tests hold it against std::to_chars where
 // that exists.

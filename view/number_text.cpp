@@ -7,12 +7,11 @@
 
 #include "decimal_digits.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <version>
-#if defined(__cpp_lib_to_chars)
-#include <charconv>
-#endif
 
 namespace sc5view {
 
@@ -124,15 +123,57 @@ DecimalDigits shown_digits(double value, int decimals, int shift = 0) {
     return round_half_away(d, d.point + decimals);
 }
 
+constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+void append_whole(std::string& s, uint64_t n) {
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+    s.append(buf, end);
+}
+
+// What plain_digits(shown_digits(value, decimals, shift), decimals) gives, for a value that
+// six_decimal_whole finds (most numbers in worksheets), by integer arithmetic: its 15 significant
+// digits are those of whole x 10^-6, so |value| x 10^shift is whole x 10^-(6 - shift) exactly, and
+// rounding it half away from zero to `decimals` decimals is a division with the remainder compared to
+// half the divisor. `shown_zero` says whether the rounded number is 0 (then it has no sign).
+bool short_decimal_body(double value, int decimals, int shift, std::string& body, bool& shown_zero) {
+    uint64_t whole = 0;
+    if (!six_decimal_whole(value, whole)) return false;
+    const int places = 6 - shift;  // decimals of whole x 10^-places
+    int kept = places;
+    if (decimals < places) {
+        const uint64_t divisor = kPowersOfTen[places - decimals];
+        const uint64_t rest = whole % divisor;
+        whole = whole / divisor + (rest >= divisor - rest ? 1 : 0);
+        kept = decimals;
+    }
+    shown_zero = whole == 0;
+    append_whole(body, whole / kPowersOfTen[kept]);
+    if (decimals > 0) {
+        body += '.';
+        const size_t at = body.size();
+        append_whole(body, whole % kPowersOfTen[kept]);
+        body.insert(at, static_cast<size_t>(kept) - (body.size() - at), '0');
+        body.append(static_cast<size_t>(decimals - kept), '0');
+    }
+    return true;
+}
+
 // Fixed, currency and percent: the digits of |value| with their decimals, then sign and decoration.
 std::string decimal_text(double value, const NumberFormat& f) {
     const int decimals = static_cast<int>(f.decimals);
-    const DecimalDigits d = shown_digits(value, decimals, f.style == NumberStyle::Percent ? 2 : 0);
-    std::string body = plain_digits(d, decimals);
+    const int shift = f.style == NumberStyle::Percent ? 2 : 0;
+    std::string body;
+    bool shown_zero = false;
+    if (!short_decimal_body(value, decimals, shift, body, shown_zero)) {
+        const DecimalDigits d = shown_digits(value, decimals, shift);
+        body = plain_digits(d, decimals);
+        shown_zero = d.is_zero();
+    }
     if (f.thousands) insert_thousands(body);
     if (f.style == NumberStyle::Currency) body.insert(0, 1, '$');
     if (f.style == NumberStyle::Percent) body += '%';
-    if (!d.negative || d.is_zero()) return body;
+    if (!std::signbit(value) || shown_zero) return body;
     body.insert(0, 1, f.parentheses ? '(' : '-');
     if (f.parentheses) body += ')';
     return body;
