@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 namespace sc5view {
@@ -13,27 +14,18 @@ namespace {
 
 const char kColumnGap = ' ';
 
-// `s` in `width` characters, cut or padded by the alignment, appended to `out`.
+// `s` in `width` characters, cut or padded by the alignment, appended to `out`: every cell of every
+// row passes here, so the field is made as spaces in one step and `s` copied into its place.
 void append_aligned(std::string& out, std::string_view s, unsigned width, uint16_t alignment) {
     if (s.size() >= width) {
-        out.append(s.substr(0, width));
+        out.append(s.data(), width);
         return;
     }
     const size_t room = width - s.size();
-    switch (alignment) {
-    case kAlignRight:
-        out.append(room, ' ');
-        out.append(s);
-        return;
-    case kAlignCentre:
-        out.append(room / 2, ' ');
-        out.append(s);
-        out.append(room - room / 2, ' ');
-        return;
-    default:
-        out.append(s);
-        out.append(room, ' ');
-    }
+    const size_t before = alignment == kAlignRight ? room : alignment == kAlignCentre ? room / 2 : 0;
+    const size_t at = out.size();
+    out.append(width, ' ');
+    if (!s.empty()) std::memcpy(out.data() + at + before, s.data(), s.size());
 }
 
 std::string aligned(const std::string& s, unsigned width, uint16_t alignment) {

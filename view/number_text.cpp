@@ -112,7 +112,8 @@ void insert_thousands(std::string& digits) {
 std::string fill(unsigned width) { return std::string(width, '#'); }
 
 std::string fit(std::string s, unsigned width) {
-    return width == 0 || s.size() <= width ? s : fill(width);
+    if (width == 0 || s.size() <= width) return s;
+    return fill(width);
 }
 
 // The digits a cell shows with `decimals` decimals: rounded half away from zero on the 15 significant
@@ -124,12 +125,8 @@ DecimalDigits shown_digits(double value, int decimals, int shift = 0) {
 }
 
 constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-
-void append_whole(std::string& s, uint64_t n) {
-    char buf[24];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
-    s.append(buf, end);
-}
+// The integer way writes into a buffer this long: 15 digits, the point and up to this many decimals.
+constexpr int kMostIntegerWayDecimals = 32;
 
 // What plain_digits(shown_digits(value, decimals, shift), decimals) gives, for a value that
 // six_decimal_whole finds (most numbers in worksheets), by integer arithmetic: its 15 significant
@@ -138,7 +135,7 @@ void append_whole(std::string& s, uint64_t n) {
 // half the divisor. `shown_zero` says whether the rounded number is 0 (then it has no sign).
 bool short_decimal_body(double value, int decimals, int shift, std::string& body, bool& shown_zero) {
     uint64_t whole = 0;
-    if (!six_decimal_whole(value, whole)) return false;
+    if (decimals > kMostIntegerWayDecimals || !six_decimal_whole(value, whole)) return false;
     const int places = 6 - shift;  // decimals of whole x 10^-places
     int kept = places;
     if (decimals < places) {
@@ -148,14 +145,17 @@ bool short_decimal_body(double value, int decimals, int shift, std::string& body
         kept = decimals;
     }
     shown_zero = whole == 0;
-    append_whole(body, whole / kPowersOfTen[kept]);
+    char buf[24 + kMostIntegerWayDecimals];
+    char* end = std::to_chars(buf, buf + 24, whole / kPowersOfTen[kept]).ptr;
     if (decimals > 0) {
-        body += '.';
-        const size_t at = body.size();
-        append_whole(body, whole % kPowersOfTen[kept]);
-        body.insert(at, static_cast<size_t>(kept) - (body.size() - at), '0');
-        body.append(static_cast<size_t>(decimals - kept), '0');
+        *end++ = '.';
+        // The kept decimals, with their leading zeros, then zeros up to `decimals`.
+        uint64_t fraction = whole % kPowersOfTen[kept];
+        for (int i = kept - 1; i >= 0; --i, fraction /= 10) end[i] = static_cast<char>('0' + fraction % 10);
+        for (int i = kept; i < decimals; ++i) end[i] = '0';
+        end += decimals;
     }
+    body.assign(buf, end);
     return true;
 }
 
