@@ -20,19 +20,24 @@ namespace {
 void append_json_string(std::string& out, std::string_view utf8) {
     static const char kHex[] = "0123456789abcdef";
     out += '"';
-    for (char c : utf8) {
+    // Characters that need no escape are appended a run at a time.
+    size_t run = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
         const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+        if (c != '"' && c != '\\' && u >= 0x20) continue;
+        out.append(utf8.data() + run, i - run);
+        run = i + 1;
+        if (u >= 0x20) {
             out += '\\';
             out += c;
-        } else if (u < 0x20) {
+        } else {
             out += "\\u00";
             out += kHex[u >> 4];
             out += kHex[u & 0x0F];
-        } else {
-            out += c;
         }
     }
+    out.append(utf8.data() + run, utf8.size() - run);
     out += '"';
 }
 
@@ -44,9 +49,13 @@ std::string json_string(const std::string& utf8) {
 
 void append_hex_bytes(std::string& out, const uint8_t* bytes, size_t n) {
     static const char kDigits[] = "0123456789abcdef";
+    // Every number and error cell passes here: the digits are written into their place in one step.
+    const size_t at = out.size();
+    out.resize(at + 2 * n);
+    char* hex = out.data() + at;
     for (size_t i = 0; i < n; ++i) {
-        out += kDigits[bytes[i] >> 4];
-        out += kDigits[bytes[i] & 0x0F];
+        hex[2 * i] = kDigits[bytes[i] >> 4];
+        hex[2 * i + 1] = kDigits[bytes[i] & 0x0F];
     }
 }
 
@@ -95,8 +104,13 @@ public:
     }
 
     void row(int row, std::span<const Cell> cells) override {
+        // Every cell of the row names the row twice: its number and its index are written once here.
+        row_number_.clear();
+        append_integer(row_number_, row + 1);
+        row_index_.clear();
+        append_integer(row_index_, row);
         for (size_t i = 0; i < cells.size(); ++i)
-            if (cells[i].kind != CellKind::Empty) put_cell(row, layout_.first + static_cast<unsigned>(i), cells[i]);
+            if (cells[i].kind != CellKind::Empty) put_cell(layout_.first + static_cast<unsigned>(i), cells[i]);
     }
 
     void end_sheet() override { put(first_cell_ ? "]}" : "\n ]}"); }
@@ -117,15 +131,15 @@ private:
     }
 
     // Every cell passes here: it is appended to the output in place, without a string of its own.
-    void put_cell(int row, unsigned col, const Cell& cell) {
+    void put_cell(unsigned col, const Cell& cell) {
         std::string& s = out_.text();
         s += first_cell_ ? "\n  {" : ",\n  {";
         first_cell_ = false;
         s += "\"ref\": \"";
         s += layout_.columns[col].name;
-        append_integer(s, row + 1);
+        s += row_number_;
         s += "\", \"row\": ";
-        append_integer(s, row);
+        s += row_index_;
         s += ", \"col\": ";
         append_integer(s, col);
         switch (cell.kind) {
@@ -181,6 +195,8 @@ private:
     OutputBuffer out_;
     std::string file_name_;
     std::string text_;  // a text cell's UTF-8, kept for its capacity
+    std::string row_number_;  // the row being written: its number (from 1) and its index (from 0)
+    std::string row_index_;
     SheetLayout layout_;
     int sheets_ = 0;
     bool first_cell_ = true;

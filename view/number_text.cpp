@@ -294,8 +294,33 @@ std::string shortest_plain_text(double value) {
     return javascript_layout(shortest_digits(value));
 }
 
+// shortest_text for a value that six_decimal_whole finds as whole x 10^-6 with that decimal from
+// 10^-4 up to below 10^6 (most numbers in worksheets), where it has no exponent: the digits of the
+// whole part, then those of the six decimals without their trailing zeros. False for other values.
+bool short_decimal_plain_text(double value, std::string& out) {
+    uint64_t whole = 0;
+    if (!six_decimal_whole(value, whole) || whole < 100 || whole >= 1000000000000) return false;
+    constexpr uint64_t kSixDecimals = 1000000;
+    char buf[32];
+    char* end = buf;
+    if (std::signbit(value)) *end++ = '-';
+    end = std::to_chars(end, buf + sizeof buf, whole / kSixDecimals).ptr;
+    uint64_t fraction = whole % kSixDecimals;
+    if (fraction != 0) {
+        int decimals = 6;
+        for (; fraction % 10 == 0; fraction /= 10) --decimals;
+        *end++ = '.';
+        for (int i = decimals - 1; i >= 0; --i, fraction /= 10) end[i] = static_cast<char>('0' + fraction % 10);
+        end += decimals;
+    }
+    out.assign(buf, end);
+    return true;
+}
+
 std::string shortest_text(double value) {
     if (!std::isfinite(value)) return non_finite_text(value);
+    std::string plain;
+    if (short_decimal_plain_text(value, plain)) return plain;
     const DecimalDigits d = shortest_digits(value);
     if (d.is_zero()) return d.negative ? "-0" : "0";
     const int exponent = d.point - 1;
