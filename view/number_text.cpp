@@ -270,36 +270,12 @@ std::string javascript_layout(const DecimalDigits& d) {
     return signed_text(d, plain_digits(d, k - n));
 }
 
-}  // namespace
-
-std::string shortest_plain_text(double value) {
-    if (!std::isfinite(value)) return non_finite_text(value);
-    if (value == 0) return "0";
-    // Numbers of a few decimals, most in worksheets, have their shortest digits from one integer,
-    // which is cheaper still.
-    DecimalDigits short_form;
-    if (short_decimal_digits(value, short_form)) return javascript_layout(short_form);
-#if defined(__cpp_lib_to_chars)
-    // From 1e-6 up to 2^53 std::to_chars's shortest fixed form is this layout, and every CSV number
-    // passes here; the digits path below gives the same text (the tests hold both to it). Above 2^53
-    // to_chars writes a whole number's exact digits (123456789012345683968) where the shortest digits
-    // end in zeros (123456789012345680000).
-    const double magnitude = std::fabs(value);
-    if (magnitude >= 1e-6 && magnitude < kLargestExactWhole) {
-        char buf[64];
-        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-        if (ec == std::errc()) return std::string(buf, end);
-    }
-#endif
-    return javascript_layout(shortest_digits(value));
-}
-
-// shortest_text for a value that six_decimal_whole finds as whole x 10^-6 with that decimal from
-// 10^-4 up to below 10^6 (most numbers in worksheets), where it has no exponent: the digits of the
-// whole part, then those of the six decimals without their trailing zeros. False for other values.
-bool short_decimal_plain_text(double value, std::string& out) {
+// The shortest digits without an exponent of a value that six_decimal_whole finds as whole x 10^-6,
+// with `whole` from `least` up to below `beyond` (most numbers in worksheets): the digits of the whole
+// part, then those of the six decimals without their trailing zeros. False for other values.
+bool short_decimal_plain_text(double value, uint64_t least, uint64_t beyond, std::string& out) {
     uint64_t whole = 0;
-    if (!six_decimal_whole(value, whole) || whole < 100 || whole >= 1000000000000) return false;
+    if (!six_decimal_whole(value, whole) || whole < least || whole >= beyond) return false;
     constexpr uint64_t kSixDecimals = 1000000;
     char buf[32];
     char* end = buf;
@@ -317,10 +293,38 @@ bool short_decimal_plain_text(double value, std::string& out) {
     return true;
 }
 
+}  // namespace
+
+std::string shortest_plain_text(double value) {
+    if (!std::isfinite(value)) return non_finite_text(value);
+    if (value == 0) return "0";
+    // Numbers of a few decimals, most in worksheets, have their shortest digits from one integer,
+    // which is cheaper still; from 10^-6 (whole 1) to below 10^9 (every whole six_decimal_whole
+    // finds) JavaScript's layout has no exponent.
+    std::string plain;
+    if (short_decimal_plain_text(value, 1, UINT64_MAX, plain)) return plain;
+    DecimalDigits short_form;
+    if (short_decimal_digits(value, short_form)) return javascript_layout(short_form);
+#if defined(__cpp_lib_to_chars)
+    // From 1e-6 up to 2^53 std::to_chars's shortest fixed form is this layout, and every CSV number
+    // passes here; the digits path below gives the same text (the tests hold both to it). Above 2^53
+    // to_chars writes a whole number's exact digits (123456789012345683968) where the shortest digits
+    // end in zeros (123456789012345680000).
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-6 && magnitude < kLargestExactWhole) {
+        char buf[64];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+        if (ec == std::errc()) return std::string(buf, end);
+    }
+#endif
+    return javascript_layout(shortest_digits(value));
+}
+
 std::string shortest_text(double value) {
     if (!std::isfinite(value)) return non_finite_text(value);
+    // JSON has no exponent from 10^-4 up to below 10^6.
     std::string plain;
-    if (short_decimal_plain_text(value, plain)) return plain;
+    if (short_decimal_plain_text(value, 100, 1000000000000, plain)) return plain;
     const DecimalDigits d = shortest_digits(value);
     if (d.is_zero()) return d.negative ? "-0" : "0";
     const int exponent = d.point - 1;
