@@ -123,23 +123,24 @@ void CellDecoder::take_content(const OutputCall& call) {
         pending_.text += call.text;
         return;
     }
-    pending_.text.clear();
-    pending_.data = DataCell{};
     switch (call.routine) {
     case SC5_SO_DATA_CELL:
         pending_.kind = kind_of(call.data);
         pending_.alignment = call.data.alignment;
+        pending_.text.clear();
         pending_.data = call.data;
         break;
     case SC5_SO_TEXT_CELL:
         pending_.kind = CellKind::Text;
         pending_.alignment = call.text_cell.alignment;
         pending_.text = call.text;
+        pending_.data = DataCell{};
         break;
     default:
         pending_.kind = CellKind::Text;
         pending_.alignment = 0;
         pending_.text = call.text;
+        pending_.data = DataCell{};
         break;
     }
     has_content_ = true;

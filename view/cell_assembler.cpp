@@ -64,7 +64,8 @@ int32_t CellAssembler::cell(const sc5::PositionedCell& positioned) {
     Cell& cell = row_cells_[positioned.col - layout_.first];
     cell.kind = kind_of(positioned.kind);
     cell.alignment = positioned.alignment;
-    cell.text = positioned.text;
+    // A row's cells are cleared when it is handed on, so number cells (most) have no text to copy.
+    if (!positioned.text.empty() || !cell.text.empty()) cell.text = positioned.text;
     cell.data = positioned.data;
 
     if (settings_.cancel && settings_.cancel->load(std::memory_order_relaxed)) return SC5_STOP;
