@@ -1,5 +1,6 @@
 // info_writer.cpp - what a workbook holds, sheet by sheet: its columns and widths, how many rows and
 // non-empty cells, and its date base; as text for a person or as one JSON document per workbook.
+#include "json_text.h"
 #include "writers.h"
 
 namespace sc5view {
@@ -13,23 +14,6 @@ struct SheetCounts {
     uint64_t cells = 0;  // non-empty cells
 };
 
-std::string json_quoted(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", u);
-            out += esc;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 std::string plural(uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -67,7 +51,7 @@ public:
 
 private:
     void begin_document() {
-        put(json_ ? "{\"file\": " + json_quoted(title_) + ", \"sheets\": [" : title_ + "\n");
+        put(json_ ? "{\"file\": " + json_string(title_) + ", \"sheets\": [" : title_ + "\n");
     }
 
     void put_text_sheet() {
@@ -99,7 +83,7 @@ private:
              ", \"flags\": " + std::to_string(layout_.date_base.flags) + "}, \"columns\": [";
         for (size_t c = 0; c < layout_.columns.size(); ++c) {
             if (c) s += ", ";
-            s += "{\"name\": " + json_quoted(layout_.columns[c].name) +
+            s += "{\"name\": " + json_string(layout_.columns[c].name) +
                  ", \"width\": " + std::to_string(layout_.columns[c].width) + "}";
         }
         put(s + "]}");

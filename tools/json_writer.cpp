@@ -5,6 +5,7 @@
 // delivered is lost, and numbers their display description and the text the grid shows for them;
 // numbers shown as dates or times also their ISO 8601 form (null where no calendar date stands for
 // the day). `file` is the input's path as it was given.
+#include "json_text.h"
 #include "number_text.h"
 #include "output_buffer.h"
 #include "text_codec.h"
@@ -15,37 +16,6 @@
 namespace sc5view {
 
 namespace {
-
-// `utf8` as a JSON string, appended to `out`.
-void append_json_string(std::string& out, std::string_view utf8) {
-    static const char kHex[] = "0123456789abcdef";
-    out += '"';
-    // Characters that need no escape are appended a run at a time.
-    size_t run = 0;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        const auto u = static_cast<unsigned char>(c);
-        if (c != '"' && c != '\\' && u >= 0x20) continue;
-        out.append(utf8.data() + run, i - run);
-        run = i + 1;
-        if (u >= 0x20) {
-            out += '\\';
-            out += c;
-        } else {
-            out += "\\u00";
-            out += kHex[u >> 4];
-            out += kHex[u & 0x0F];
-        }
-    }
-    out.append(utf8.data() + run, utf8.size() - run);
-    out += '"';
-}
-
-std::string json_string(const std::string& utf8) {
-    std::string out;
-    append_json_string(out, utf8);
-    return out;
-}
 
 void append_hex_bytes(std::string& out, const uint8_t* bytes, size_t n) {
     static const char kDigits[] = "0123456789abcdef";

@@ -12,32 +12,46 @@ constexpr int kMaxSheets = 256;
 
 WorkbookRead walk_workbook(sc5::Instance& inst, CellAssembler& assembler, const sc5::HostFile* file,
                            const std::atomic<bool>* cancel) {
-    WorkbookRead result;
-    for (;;) {
-        const uint64_t ends_before = file ? file->reads_at_end() : 0;
-        inst.section();
-        for (;;) {
-            const uint64_t before = assembler.cells();
-            inst.read();
-            if (assembler.end_break() != 0) break;
-            if (cancel && cancel->load()) throw StreamInterrupted();
-            if (assembler.cells() == before)
-                throw std::runtime_error("the filter returned from a read without a cell or a sheet end");
-        }
-        if (file && file->reads_at_end() != ends_before) result.cut_sheets.push_back(assembler.sheets_seen() - 1);
-        if (assembler.end_break() == SC5_BREAK_LAST_SHEET) {
-            result.sheets = assembler.sheets_seen();
-            return result;
-        }
-        if (assembler.sheets_seen() >= kMaxSheets)
-            throw std::runtime_error("the filter announced more than " + std::to_string(kMaxSheets) + " sheets");
-    }
+    WorkbookWalk walk(inst, assembler, file);
+    // A read that the assembler stopped at `cancel` returns without a sheet end.
+    while (!walk.step())
+        if (cancel && cancel->load() && assembler.end_break() == 0) throw StreamInterrupted();
+    return walk.result();
 }
 
 }  // namespace
 
 int stream_workbook(sc5::Instance& inst, CellAssembler& assembler, const std::atomic<bool>* cancel) {
     return walk_workbook(inst, assembler, nullptr, cancel).sheets;
+}
+
+WorkbookWalk::WorkbookWalk(sc5::Instance& inst, CellAssembler& assembler, const sc5::HostFile* file)
+    : inst_(inst), assembler_(assembler), file_(file) {}
+
+bool WorkbookWalk::step() {
+    if (done_) return true;
+    if (need_section_) {
+        ends_before_ = file_ ? file_->reads_at_end() : 0;
+        inst_.section();
+        need_section_ = false;
+    }
+    const uint64_t before = assembler_.cells();
+    inst_.read();
+    if (assembler_.end_break() == 0) {
+        if (assembler_.cells() == before)
+            throw std::runtime_error("the filter returned from a read without a cell or a sheet end");
+        return false;
+    }
+    if (file_ && file_->reads_at_end() != ends_before_) result_.cut_sheets.push_back(assembler_.sheets_seen() - 1);
+    if (assembler_.end_break() == SC5_BREAK_LAST_SHEET) {
+        result_.sheets = assembler_.sheets_seen();
+        done_ = true;
+        return true;
+    }
+    if (assembler_.sheets_seen() >= kMaxSheets)
+        throw std::runtime_error("the filter announced more than " + std::to_string(kMaxSheets) + " sheets");
+    need_section_ = true;
+    return false;
 }
 
 WorkbookRead read_workbook_watching(sc5::Instance& inst, CellAssembler& assembler, const sc5::HostFile& file,

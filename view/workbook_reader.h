@@ -36,4 +36,28 @@ struct WorkbookRead {
 WorkbookRead read_workbook_watching(sc5::Instance& inst, CellAssembler& assembler, const sc5::HostFile& file,
                                     const std::atomic<bool>* cancel);
 
+// The same order of calls one read at a time, for a host that must return between reads (a page that
+// keeps drawing while a large workbook streams). The functions above run it to the end.
+class WorkbookWalk {
+public:
+    // `file`, when given, is the instance's host file, watched for reads that meet its end.
+    WorkbookWalk(sc5::Instance& inst, CellAssembler& assembler, const sc5::HostFile* file = nullptr);
+
+    // Describes the next sheet where one is due, then reads once. Returns done(). Throws
+    // std::runtime_error when the filter stops without progress or announces too many sheets.
+    bool step();
+    bool done() const { return done_; }
+    // What the walk has found so far; `sheets` is set once it is done.
+    const WorkbookRead& result() const { return result_; }
+
+private:
+    sc5::Instance& inst_;
+    CellAssembler& assembler_;
+    const sc5::HostFile* file_;
+    bool need_section_ = true;
+    bool done_ = false;
+    uint64_t ends_before_ = 0;  // the file's reads at its end when the current sheet was described
+    WorkbookRead result_;
+};
+
 }  // namespace sc5view

@@ -14,6 +14,7 @@
 #include "damage_report.h"
 #include "exit_status.h"
 #include "grid.h"
+#include "json_text.h"
 #include "linked_filter.h"
 #include "output_files.h"
 #include "output_plan.h"
@@ -42,29 +43,10 @@ using sc5view::SheetLayout;
 // How many cells a read delivers before the filter is stopped: small enough for a step to take a few
 // milliseconds, large enough that resuming costs nothing worth counting.
 constexpr uint64_t kStopEvery = 4096;
-// A directory holds at most 255 sheet positions (as the workbook reader counts them).
-constexpr int kMaxSheets = 256;
 
 std::string g_message;
 std::string g_result;
 
-std::string json_string(const std::string& utf8) {
-    std::string out = "\"";
-    for (char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", u);
-            out += esc;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 // Collects what the page has not yet taken: new sheets and rows, as a JSON text.
 class PageWriter : public sc5view::SheetWriter {
@@ -75,7 +57,7 @@ public:
         std::string s = "{\"sheet\": " + std::to_string(layout.index) + ", \"columns\": [";
         for (unsigned c = layout.first; layout.has_columns() && c <= layout.last; ++c) {
             if (c > layout.first) s += ", ";
-            s += "{\"name\": " + json_string(layout.columns[c].name) +
+            s += "{\"name\": " + sc5view::json_string(layout.columns[c].name) +
                  ", \"width\": " + std::to_string(layout.columns[c].width) + "}";
         }
         s += "], \"prefix\": " + std::to_string(sc5view::kRowNumberWidth + 1) + "}";
@@ -84,7 +66,7 @@ public:
 
     void row(int row, std::span<const Cell> cells) override {
         add(rows_, "[" + std::to_string(sheet_) + ", " + std::to_string(row) + ", " +
-                       json_string(codec_.to_utf8(sc5view::grid_row(layout_, row, cells))) + ", \"" +
+                       sc5view::json_string(codec_.to_utf8(sc5view::grid_row(layout_, row, cells))) + ", \"" +
                        kinds_of(cells) + "\"]");
     }
 
@@ -96,7 +78,7 @@ public:
     std::string take(uint64_t cells, uint32_t position, bool done, const std::string& damage) {
         std::string s = "{\"sheets\": [" + sheets_ + "], \"rows\": [" + rows_ + "], \"cells\": " +
                         std::to_string(cells) + ", \"position\": " + std::to_string(position) +
-                        ", \"done\": " + (done ? "true" : "false") + ", \"damage\": " + json_string(damage) + "}";
+                        ", \"done\": " + (done ? "true" : "false") + ", \"damage\": " + sc5view::json_string(damage) + "}";
         sheets_.clear();
         rows_.clear();
         return s;
@@ -135,8 +117,7 @@ sc5view::AssemblySettings page_settings() {
     return s;
 }
 
-// One workbook being shown. The order of calls is the workbook reader's, cut into steps: per sheet one
-// description, then reads until the sheet's end break.
+// One workbook being shown, read by the workbook reader's walk a few thousand cells at a time.
 class Session {
 public:
     explicit Session(std::vector<uint8_t> bytes)
@@ -156,35 +137,15 @@ public:
     // workbook ended.
     bool step(uint64_t cells) {
         const uint64_t until = assembler_.cells() + cells;
-        while (!done_ && assembler_.cells() < until) {
-            if (need_section_) {
-                ends_before_ = file_.reads_at_end();
-                instance_.section();
-                need_section_ = false;
-            }
-            const uint64_t before = assembler_.cells();
-            instance_.read();
-            // A sheet during which the filter met the end of the file was ended by it, not by its own
-            // end record (as the workbook reader notes it for sc5view).
-            if (assembler_.end_break() != 0 && file_.reads_at_end() != ends_before_)
-                cut_sheets_.push_back(assembler_.sheets_seen() - 1);
-            if (assembler_.end_break() == SC5_BREAK_LAST_SHEET) {
-                done_ = true;
-            } else if (assembler_.end_break() != 0) {
-                if (assembler_.sheets_seen() >= kMaxSheets)
-                    throw std::runtime_error("the filter announced more than " + std::to_string(kMaxSheets) +
-                                             " sheets");
-                need_section_ = true;
-            } else if (assembler_.cells() == before) {
-                throw std::runtime_error("the filter returned from a read without a cell or a sheet end");
-            }
-        }
-        return done_;
+        while (!walk_.done() && assembler_.cells() < until) walk_.step();
+        return walk_.done();
     }
 
     std::string take() {
-        const std::string damage = done_ && !cut_sheets_.empty() ? sc5view::cut_sheets_report(cut_sheets_, rows_) : "";
-        return writer_.take(assembler_.cells(), file_.position(), done_, damage);
+        const std::vector<int>& cut = walk_.result().cut_sheets;
+        const bool done = walk_.done();
+        const std::string damage = done && !cut.empty() ? sc5view::cut_sheets_report(cut, rows_) : "";
+        return writer_.take(assembler_.cells(), file_.position(), done, damage);
     }
 
 private:
@@ -193,10 +154,7 @@ private:
     sc5view::RowWatch rows_;
     CellAssembler assembler_;
     sc5::Instance instance_;
-    bool need_section_ = true;
-    bool done_ = false;
-    uint64_t ends_before_ = 0;
-    std::vector<int> cut_sheets_;
+    sc5view::WorkbookWalk walk_{instance_, assembler_, &file_};
 };
 
 std::map<int, std::unique_ptr<Session>> g_sessions;
