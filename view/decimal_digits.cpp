@@ -71,19 +71,25 @@ std::string scientific_form(const DecimalDigits& d) {
 
 bool reads_back(const DecimalDigits& d, double magnitude) { return std::strtod(scientific_form(d).c_str(), nullptr) == magnitude; }
 
+// One unit of the last of d's digits added, the carry running to the left: 0999 up to 1000 keeps its
+// digit count and moves the point one place up.
+void add_one_in_last_place(DecimalDigits& d) {
+    int i = static_cast<int>(d.digits.size()) - 1;
+    while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9') d.digits[static_cast<size_t>(i--)] = '0';
+    if (i < 0) {
+        d.digits.insert(0, 1, '1');
+        ++d.point;
+    } else {
+        ++d.digits[static_cast<size_t>(i)];
+    }
+}
+
 // The p-digit decimal next to `d` (which has at most p digits) one unit of its last place up or down.
 DecimalDigits step(DecimalDigits d, int p, int direction) {
     if (d.is_zero()) return d;
     d.digits.resize(static_cast<size_t>(p), '0');
     if (direction > 0) {
-        int i = p - 1;
-        while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9') d.digits[static_cast<size_t>(i--)] = '0';
-        if (i < 0) {
-            d.digits.insert(0, 1, '1');
-            ++d.point;
-        } else {
-            ++d.digits[static_cast<size_t>(i)];
-        }
+        add_one_in_last_place(d);
     } else {
         int i = p - 1;
         while (i >= 0 && d.digits[static_cast<size_t>(i)] == '0') d.digits[static_cast<size_t>(i--)] = '9';
@@ -237,14 +243,7 @@ DecimalDigits round_half_away(DecimalDigits d, int kept) {
     const bool up = kept >= 0 && d.digits[static_cast<size_t>(kept)] >= '5';
     d.digits.resize(static_cast<size_t>(kept < 0 ? 0 : kept));
     if (up) {
-        int i = kept - 1;
-        while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9') d.digits[static_cast<size_t>(i--)] = '0';
-        if (i < 0) {
-            d.digits.insert(0, 1, '1');
-            ++d.point;
-        } else {
-            ++d.digits[static_cast<size_t>(i)];
-        }
+        add_one_in_last_place(d);
     }
     drop_trailing_zeros(d);
     return d;
