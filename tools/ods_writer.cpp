@@ -264,12 +264,24 @@ private:
         // A date no date value can hold (29 February 1900 of the 1900 numbering, a year outside 1 to
         // 9999) keeps its day number, shown as a number; a time of day still shows as one.
         const bool as_date = f.style == NumberStyle::Date;
-        x.attr("table:style-name", styles_.cell(as_date ? nullptr : &f, cell.alignment));
+        const NumberFormat style = style_showing(as_date ? NumberFormat{} : f, value);
+        x.attr("table:style-name", styles_.cell(&style, cell.alignment));
         const bool percent = ods_value_kind(f) == OdsValueKind::Percentage;
         x.attr("office:value-type", percent ? "percentage" : "float").attr("office:value", double_text(value));
         x.attr("calcext:value-type", percent ? "percentage" : "float");
         x.element("text:p", as_date ? number_text(value, NumberFormat{}, layout_.date_base)
                                     : number_text(value, f, layout_.date_base));
+    }
+
+    // A general number that sc5view shows with an exponent takes the scientific style that shows it
+    // so: spreadsheet programs write their own general exponents otherwise (1E+020 for 1E+20).
+    static NumberFormat style_showing(NumberFormat f, double value) {
+        if (f.style != NumberStyle::General) return f;
+        if (const std::optional<unsigned> decimals = general_exponent_decimals(value)) {
+            f.style = NumberStyle::Scientific;
+            f.decimals = *decimals;
+        }
+        return f;
     }
 
     // A date or time cell as a date value (a time of day alone as a time value); false when the

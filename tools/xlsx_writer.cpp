@@ -12,12 +12,14 @@
 #include "calendar.h"
 #include "exit_status.h"
 #include "number_format.h"
+#include "number_text.h"
 #include "text_codec.h"
 #include "xlsx_error_results.h"
 
 #include <xlsxwriter.h>
 
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -152,7 +154,7 @@ private:
             }
             value = *serial;
         }
-        check(worksheet_write_number(sheet_, r, c, value, format_of(cell, kind)));
+        check(worksheet_write_number(sheet_, r, c, value, number_format_of(cell, kind, value)));
     }
 
     // What sets a cell's format: its alignment code and, for a number, its display description.
@@ -183,6 +185,20 @@ private:
     lxw_format* format_of(const Cell& cell, CellFormats& kind) {
         if (!kind.format) kind.format = format_for(kind.number_format, cell.alignment);
         return kind.format;
+    }
+
+    // A general number that sc5view shows with an exponent takes the scientific format that shows it
+    // so: spreadsheet programs write their own general exponents otherwise (1E+020 for 1E+20).
+    lxw_format* number_format_of(const Cell& cell, CellFormats& kind, double value) {
+        if (kind.style == NumberStyle::General) {
+            if (const std::optional<unsigned> decimals = general_exponent_decimals(value)) {
+                NumberFormat scientific;
+                scientific.style = NumberStyle::Scientific;
+                scientific.decimals = *decimals;
+                return format_for(xlsx_number_format(scientific), cell.alignment);
+            }
+        }
+        return format_of(cell, kind);
     }
 
     // Cells take their formats from a table by what sets them, so that the display description is

@@ -333,6 +333,18 @@ std::string shortest_text(double value) {
     return sign + scientific_digits(d, -1, 'e', true);
 }
 
+std::optional<unsigned> general_exponent_decimals(double value) {
+    // From 0.001 up to below 10^14 general's full form is never longer than its plain digits allow
+    // (15 significant digits, a sign and "0.00"), so no text need be made for the common numbers.
+    const double magnitude = std::fabs(value);
+    if (!std::isfinite(value) || magnitude == 0 || (magnitude >= 1e-3 && magnitude < 1e14)) return std::nullopt;
+    const std::string shown = general_text(value, 0);
+    const size_t e = shown.find('E');
+    if (e == std::string::npos) return std::nullopt;
+    const size_t point = shown.find('.');
+    return point == std::string::npos || point > e ? 0u : static_cast<unsigned>(e - point - 1);
+}
+
 std::string number_text(double value, const NumberFormat& f, const DateBase& base, unsigned width) {
     if (!std::isfinite(value)) return fit(non_finite_text(value), width);
     switch (f.style) {

@@ -14,6 +14,12 @@ namespace sc5view {
 // from the value's 15 significant digits, half away from zero.
 std::string number_text(double value, const NumberFormat& format, const DateBase& base, unsigned width = 0);
 
+// The mantissa decimals of the exponent form in which general shows `value` without a width (1E+20:
+// 0, 1.23456789012346E+17: 14); nothing when general shows it without an exponent. Spreadsheet
+// programs write their own general notation's exponents otherwise (1E+020), so a spreadsheet file
+// gives such a cell the scientific format that shows sc5view's text.
+std::optional<unsigned> general_exponent_decimals(double value);
+
 // The number as CSV holds it: the value as shortest_plain_text() writes it, without separators,
 // currency or percent; dates and times as iso_date_time() writes them, where it can.
 std::string csv_number(double value, const NumberFormat& format, const DateBase& base);

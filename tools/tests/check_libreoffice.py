@@ -15,9 +15,8 @@ and the two files must give the same column widths and horizontal alignments.
 The documented difference is the 1900 numbering: its day 60 is 29 February 1900, which the
 calendar lacks. In xlsx LibreOffice counts the days before 1 March 1900 one day earlier than the
 numbering does (so those dates show the day before, their day numbers still agree); in ods day 60
-has no date and is written as its day number. Those cells are counted and listed, not failed; so
-are the known disagreements of KNOWN below (the same value shown in another notation), and only
-those.
+has no date and is written as its day number. Those cells are counted and listed, not failed, and
+only those.
 """
 import csv
 import datetime
@@ -182,24 +181,8 @@ def check_before_march_1900(fmt, cell, lo):
     return None, ("day number %r, sc5view %r" % (lo[2], value)) if expected != value else None
 
 
-def exponent_of_three_digits(cell, lo):
-    """General: LibreOffice writes exponents with at least three digits (1E+020), sc5view with two
-    (1E+20); the text must be the same otherwise."""
-    if cell["display"]["style"] != "general":
-        return False
-    padded = re.sub(r"E([+-])(\d+)$", lambda m: "E%s%03d" % (m.group(1), int(m.group(2))), cell["shown"])
-    return padded != cell["shown"] and padded == lo[1]
-
-
-# Disagreements that sc5view keeps on purpose, each counted and listed apart from the differences
-# (see the README's note on LibreOffice).
-KNOWN = [
-    ("general exponent", exponent_of_three_digits),
-]
-
-
 def compare(fmt, book, lo_sheets, report):
-    compared = differ = documented = known = 0
+    compared = differ = documented = 0
     if len(lo_sheets) != len(book.sheets):
         report.append("%s %s: %d sheets in LibreOffice, %d in sc5view" % (book.name, fmt, len(lo_sheets), len(book.sheets)))
     for index, (ours, lo_sheet) in enumerate(zip(book.sheets, lo_sheets), start=1):
@@ -228,13 +211,6 @@ def compare(fmt, book, lo_sheets, report):
                 problem = "value %r, sc5view's CSV %r" % (lo[2], cell["csv"])
             elif lo[1] != cell["shown"]:
                 problem = "shows %r, sc5view %r" % (lo[1], cell["shown"])
-            # The value agrees (it is checked first); what is shown may part in a known way.
-            kind = (problem and cell["kind"] == "number" and lo and lo[0] == "number" and problem.startswith("shows")
-                    and next((n for n, t in KNOWN if t(cell, lo)), None))
-            if kind:
-                known += 1
-                report.append("known (%s): %s %s" % (kind, where, problem))
-                problem = None
             if problem:
                 differ += 1
                 report.append("DIFFERS: %s %s" % (where, problem))
@@ -243,7 +219,7 @@ def compare(fmt, book, lo_sheets, report):
                 differ += 1
                 report.append("DIFFERS: %s %s Sheet%d row %d column %d: LibreOffice holds %r, sc5view nothing"
                               % (book.name, fmt, index, r + 1, c + 1, lo))
-    return compared, differ, documented, known
+    return compared, differ, documented
 
 
 def compare_layout(book, xlsx, ods, report):
@@ -287,13 +263,12 @@ def main():
             for fmt in ("xlsx", "ods"):
                 opened[fmt] = libreoffice_sheets(lo, book.outputs[fmt], book.column_counts)
                 counts = compare(fmt, book, opened[fmt], report)
-                totals[fmt] = [a + b for a, b in zip(totals.get(fmt, [0, 0, 0, 0]), counts)]
+                totals[fmt] = [a + b for a, b in zip(totals.get(fmt, [0, 0, 0]), counts)]
             layout = [a + b for a, b in zip(layout, compare_layout(book, opened["xlsx"], opened["ods"], report))]
     for line in report:
         print(line)
-    for fmt, (compared, differ, documented, known) in totals.items():
-        print("%s: %d cells compared, %d differ, %d documented 1900 differences, %d known disagreements"
-              % (fmt, compared, differ, documented, known))
+    for fmt, (compared, differ, documented) in totals.items():
+        print("%s: %d cells compared, %d differ, %d documented 1900 differences" % (fmt, compared, differ, documented))
     print("ods against xlsx: %d column widths and %d alignments compared, %d differ" % tuple(layout))
     failed = sum(t[1] for t in totals.values()) + layout[2]
     print("LibreOffice agrees with sc5view" if not failed else "LibreOffice disagrees with sc5view in %d places" % failed)

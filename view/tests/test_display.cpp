@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace sc5view {
@@ -184,6 +187,39 @@ TEST(NumberText, GeneralFitsItsWidth) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(number_text(c.value, NumberFormat{}, kFilterBase, c.width), c.text) << c.value << " in " << c.width;
+}
+
+TEST(NumberText, GeneralExponentFormsAndTheirMantissaDecimals) {
+    const struct {
+        double value;
+        std::optional<unsigned> decimals;
+    } cases[] = {
+        {1e20, 0u},
+        {-1e20, 0u},
+        {123456789012345678.0, 14u},
+        {9007199254740992.0, 14u},
+        {1.23456789012345e-5, 14u},
+        {1e-300, 0u},
+        {1e15, std::nullopt},
+        {1234.5678, std::nullopt},
+        {-0.000123456789012345, 14u},  // 21 characters without an exponent: too long
+        {0.0, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(general_exponent_decimals(c.value), c.decimals) << c.value;
+}
+
+TEST(NumberText, GeneralShowsNoExponentWhereItsFormIsNotWorkedOut) {
+    // general_exponent_decimals makes no text from 0.001 up to below 10^14: general must show every
+    // such number, of any sign and with all 15 digits, without an exponent.
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> exponent(-3.0, 14.0);
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::min(std::pow(10.0, exponent(random)), std::nextafter(1e14, 0.0));
+        for (double value : {magnitude, -magnitude, std::max(magnitude, 1e-3), -std::nextafter(1e14, 0.0)}) {
+            const std::string shown = number_text(value, NumberFormat{}, kFilterBase, 0);
+            ASSERT_EQ(shown.find('E'), std::string::npos) << value << " shows " << shown;
+        }
+    }
 }
 
 TEST(NumberText, FixedStylesThatDoNotFitFillTheirWidth) {
