@@ -3,10 +3,10 @@
 # leaves only complete outputs behind.
 #   batch_test.sh SC5VIEW MAKE_WORKBOOKS SCRATCH_DIR
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 sc5view=$1 make=$2 scratch=$3
 rm -rf "$scratch" && mkdir -p "$scratch/in" && cd "$scratch" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$here/test_lib.sh"
 
 "$make" random 40 in 7 || { echo "cannot generate workbooks"; exit 1; }
 for format in json csv; do

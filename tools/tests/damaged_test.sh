@@ -3,10 +3,10 @@
 # the end of the file ended, and the run exits with 8; a file cut within its directory is no worksheet.
 #   damaged_test.sh SC5VIEW EXAMPLES_DIR GOLDEN_DIR SCRATCH_DIR
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 sc5view=$1 examples=$2 golden=$3 scratch=$4
 rm -rf "$scratch" && mkdir -p "$scratch" && cd "$scratch" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$here/test_lib.sh"
 
 whole=$examples/showcase.cal
 head -c 1000 "$whole" >cut.cal

@@ -3,11 +3,10 @@
 # standard error, and that no output and no temporary file is left behind.
 #   errors_test.sh SC5VIEW EXAMPLES_DIR SCRATCH_DIR
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 sc5view=$1 examples=$2 scratch=$3
 rm -rf "$scratch" && mkdir -p "$scratch" && cd "$scratch" || exit 1
-failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$here/test_lib.sh"
 
 # expect CODE REGEX ARGS...: sc5view ARGS exits with CODE and its standard error matches REGEX.
 expect() {
@@ -23,15 +22,6 @@ expect() {
   grep -Eq -- "$pattern" stderr.txt || fail "sc5view $*: stderr '$(head -c 300 stderr.txt)' does not match '$pattern'"
 }
 
-# no_leftovers DIR: DIR holds exactly the files named after it.
-only_files() {
-  local dir=$1
-  shift
-  local want got
-  want=$(printf '%s\n' "$@" | sort)
-  got=$(ls -A "$dir" | sort)
-  [[ "$got" == "$want" ]] || fail "$dir holds [$(echo $got)], not [$(echo $want)]"
-}
 
 cp "$examples/showcase.cal" good.cal
 echo "just some text, no worksheet" >notes.txt

@@ -5,10 +5,10 @@
 # Every target is made in the scratch folder (device nodes with mknod when allowed), never in /dev.
 #   habits_test.sh SC5VIEW EXAMPLES_DIR SCRATCH_DIR
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 sc5view=$1 examples=$2 scratch=$3
 rm -rf "$scratch" && mkdir -p "$scratch" && cd "$scratch" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$here/test_lib.sh"
 python=/usr/bin/python3
 
 cp "$examples"/showcase.cal "$examples"/budget.cal "$examples"/wide.cal .
@@ -22,15 +22,6 @@ run() {
   "$sc5view" "$@" >out.txt 2>err.txt
   local rc=$?
   [[ $rc -eq $code ]] || fail "sc5view $* exited with $rc, not $code ($(head -c 300 err.txt))"
-}
-# nothing_but DIR NAMES...: DIR holds exactly these names (no temporary file, nothing else).
-nothing_but() {
-  local dir=$1
-  shift
-  local want got
-  want=$(printf '%s\n' "$@" | sort)
-  got=$(ls -A "$dir" | sort)
-  [[ "$got" == "$want" ]] || fail "$dir holds [$(echo $got)], not [$(echo $want)]"
 }
 
 # --- 1. each kind of target -------------------------------------------------------------------
@@ -78,7 +69,7 @@ fi
 mkdir dir.txt
 run 0 -o dir.txt ../budget.cal
 [[ -f dir.txt/budget.txt ]] || fail "-o EXISTING_FOLDER did not write into it"
-nothing_but . plain.txt real.txt link.txt dangling.txt made.txt pipe from-pipe.txt own-stdout appended.txt null full \
+only_files . plain.txt real.txt link.txt dangling.txt made.txt pipe from-pipe.txt own-stdout appended.txt null full \
   dir.txt out.txt err.txt
 cd .. || exit 1
 
@@ -94,13 +85,13 @@ grep -q -- '-o outs names one file, but several inputs write several files: name
 run 2 --format csv --sheet 1,2 -o sheets ../budget.cal
 grep -q 'writes one csv file per sheet' err.txt || fail "several sheets asked for: $(cat err.txt)"
 run 2 -o refused/deeper/ ../budget.cal ../budget.cal  # refused before anything is made
-nothing_but . wide.csv out.txt err.txt
+only_files . wide.csv out.txt err.txt
 run 5 -o made/deeper/ ../notes.txt  # every input failed: the folders made for them go again
-nothing_but . wide.csv out.txt err.txt
+only_files . wide.csv out.txt err.txt
 run 0 -o made/deeper/ ../budget.cal ../wide.cal
-nothing_but made/deeper budget.txt wide.txt
+only_files made/deeper budget.txt wide.txt
 run 0 --format csv -o sheets/ ../budget.cal
-nothing_but sheets budget.sheet1.csv budget.sheet2.csv
+only_files sheets budget.sheet1.csv budget.sheet2.csv
 cd .. || exit 1
 
 # --- 3. the format from the extension; names in any case -----------------------------------
