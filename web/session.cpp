@@ -47,7 +47,6 @@ constexpr uint64_t kStopEvery = 4096;
 std::string g_message;
 std::string g_result;
 
-
 // Collects what the page has not yet taken: new sheets and rows, as a JSON text.
 class PageWriter : public sc5view::SheetWriter {
 public:
@@ -279,21 +278,14 @@ int write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings set
         if (instance.open(info) != 0) throw std::runtime_error("not a SuperCalc 5 worksheet");
         int sheets = 0;
         if (return_at_middle && settings.stop_every > 0) {
-            // The workbook reader's loop, up to the first stop at or past the middle.
-            bool returned = false;
-            while (!returned) {
-                instance.section();
-                for (;;) {
-                    instance.read();
-                    if (assembler.end_break() != 0) break;
-                    if (assembler.cells() >= middle) {
-                        instance.tell();
-                        return_and_read_on(instance, sink, assembler, instance.save());
-                        returned = true;
-                        break;
-                    }
+            // The workbook reader's walk, up to the first stop at or past the middle.
+            sc5view::WorkbookWalk walk(instance, assembler);
+            while (!walk.step()) {
+                if (assembler.end_break() == 0 && assembler.cells() >= middle) {
+                    instance.tell();
+                    return_and_read_on(instance, sink, assembler, instance.save());
+                    break;
                 }
-                if (!returned && assembler.end_break() == SC5_BREAK_LAST_SHEET) break;
             }
             sheets = assembler.sheets_seen();
         } else {
