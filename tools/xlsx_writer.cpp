@@ -12,9 +12,9 @@
 #include "calendar.h"
 #include "exit_status.h"
 #include "number_format.h"
-#include "number_text.h"
 #include "text_codec.h"
 #include "xlsx_error_results.h"
+#include "xlsx_number_format.h"
 
 #include <xlsxwriter.h>
 
@@ -26,38 +26,6 @@
 namespace sc5view {
 
 namespace {
-
-std::string decimal_digits(unsigned decimals) { return decimals ? "0." + std::string(decimals, '0') : "0"; }
-
-std::string date_format(DateLayout layout) {
-    switch (layout) {
-    case DateLayout::DayMonthYear: return "dd-mmm-yy";
-    case DateLayout::DayMonth: return "dd-mmm";
-    case DateLayout::MonthYear: return "mmm-yy";
-    case DateLayout::NumericMonthDayYear: return "mm/dd/yy";
-    case DateLayout::NumericMonthDay: return "mm/dd";
-    case DateLayout::Iso: return "yyyy-mm-dd";
-    }
-    return "yyyy-mm-dd";
-}
-
-// The xlsx number format of a display description; empty for general.
-std::string xlsx_number_format(const NumberFormat& f) {
-    switch (f.style) {
-    case NumberStyle::General: return {};
-    case NumberStyle::Currency:
-    case NumberStyle::Fixed: {
-        std::string positive = (f.thousands ? "#,##" : "") + decimal_digits(f.decimals);
-        if (f.style == NumberStyle::Currency) positive = "$" + positive;
-        return f.parentheses ? positive + ";(" + positive + ")" : positive;
-    }
-    case NumberStyle::Percent: return decimal_digits(f.decimals) + "%";
-    case NumberStyle::Scientific: return decimal_digits(f.decimals) + "E+00";
-    case NumberStyle::Date: return date_format(f.date);
-    case NumberStyle::Time: return f.time == TimeLayout::HoursMinutes ? "hh:mm" : "hh:mm:ss";
-    }
-    return {};
-}
 
 // The width of a portrait page between its default margins (8.5 inches less 2 x 0.7), in pixels at
 // 96 per inch, and a column's width in pixels as spreadsheets draw it: 7 per character and 5 of
@@ -191,12 +159,8 @@ private:
     // so: spreadsheet programs write their own general exponents otherwise (1E+020 for 1E+20).
     lxw_format* number_format_of(const Cell& cell, CellFormats& kind, double value) {
         if (kind.style == NumberStyle::General) {
-            if (const std::optional<unsigned> decimals = general_exponent_decimals(value)) {
-                NumberFormat scientific;
-                scientific.style = NumberStyle::Scientific;
-                scientific.decimals = *decimals;
-                return format_for(xlsx_number_format(scientific), cell.alignment);
-            }
+            if (const std::optional<std::string> scientific = xlsx_general_exponent_format(value))
+                return format_for(*scientific, cell.alignment);
         }
         return format_of(cell, kind);
     }
