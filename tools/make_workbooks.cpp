@@ -27,12 +27,14 @@ sc5::build::Bytes shown_as(double v, uint8_t code) { return sc5::build::number_b
 // One sheet of eight columns over rows 0 to 11, each column of one kind, for the column types of a
 // DataFrame: A numbers with an error and a gap (rows 10 to 11 only in A), B dates with times of day,
 // C texts, D dates with the 29 February 1900 the day numbering counts (day 60), E dates beyond the
-// year 2262, F times of day, G nothing, H numbers and texts mixed.
+// year 2262, F times of day, G nothing, H numbers and texts mixed, I dates and texts that read like
+// dates or like nothing.
 sc5::build::Workbook typed_workbook() {
     using namespace sc5::build;
     Workbook wb;
     wb.rows = 12;
-    wb.cols = 8;
+    wb.cols = 9;
+    const char* const date_like[] = {"", "1994-03-08", "now", "NaT", "nan"};
     SheetSpec sheet;
     for (int16_t r = 0; r < 10; ++r) {
         RowSpec row;
@@ -45,6 +47,7 @@ sc5::build::Workbook typed_workbook() {
         put(4, shown_as(r == 7 ? 150000 : 45000 + r, 0x72));
         put(5, shown_as(r / 10.0, 0x78));
         put(7, r % 2 ? label_body('"', "odd") : number_body(r));
+        put(8, r % 2 ? label_body('"', date_like[r / 2]) : shown_as(36526 + r, 0x72));
         sheet.rows.push_back(std::move(row));
     }
     RowSpec last;

@@ -93,7 +93,10 @@ class Sheet:
         rows, names, arrays, mask = self._data.frame_columns()
         index = pd.RangeIndex(1, rows + 1, name="row")
         columns = pd.Index(names, dtype=object)
-        frame = pd.DataFrame(dict(enumerate(arrays)), index=index, copy=False)
+        # Each column keeps the type it was built with: given an array of objects without a type,
+        # pandas would take texts that look like dates for date-times ('' a NaT, 'now' the clock).
+        series = {j: pd.Series(a, index=index, dtype=a.dtype, copy=False) for j, a in enumerate(arrays)}
+        frame = pd.DataFrame(series, index=index, copy=False)
         frame.columns = columns
         frame.attrs["errors"] = pd.DataFrame(mask, index=index, columns=columns, copy=False)
         return frame

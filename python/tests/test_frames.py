@@ -1,52 +1,102 @@
 """DataFrames: every cell lands at df.loc[row number, column name] with its value, everything else is
 missing, errors are marked in the mask, and each column's type follows what it holds."""
 import datetime
+import subprocess
 
 import numpy as np
 import pandas as pd
 import pytest
 
 import sc5
-from conftest import SHOWCASE, WORKBOOK_NAMES, workbook_path
+from conftest import SHOWCASE, WORKBOOK_NAMES, build_tool, sc5view_json, workbook_path
 
-def check_frame(sheet: sc5.Sheet, df: pd.DataFrame) -> None:
-    names = sheet.column_names
+# The seconds datetime64[ns] holds either side of 1970-01-01.
+NS_SECONDS = (2**63 - 1) // 10**9 - 1
+RANDOM_SEEDS = range(1000, 1040)
+
+
+def calendar_date(cell: dict):
+    """The date-time sc5view's JSON gives a date-shown number, or None when it is no calendar date."""
+    if cell["kind"] != "number" or cell["display"]["style"] != "date" or cell.get("iso") is None:
+        return None
+    try:
+        return datetime.datetime.fromisoformat(cell["iso"])
+    except ValueError:  # a year outside 1 to 9999
+        return None
+
+
+def expected_dtype(cells) -> str:
+    """A column's type from what sc5view says its cells are, never from how their texts read."""
+    dates = [calendar_date(c) for c in cells if c["kind"] == "number"]
+    texts = any(c["kind"] == "text" for c in cells)
+    if not texts and all(d is None for d in dates):
+        return "float64"
+    epoch = datetime.datetime(1970, 1, 1)
+    if not texts and all(d is not None and abs((d - epoch).total_seconds()) <= NS_SECONDS for d in dates):
+        return "datetime64[ns]"
+    return "object"
+
+
+def check_frame(want: dict, df: pd.DataFrame) -> None:
+    """The frame holds the cells of `want`, a sheet of sc5view's JSON, with the type each column's
+    kinds call for."""
+    columns = [c["name"] for c in want["columns"]]
+    names = [] if want["range"] is None else columns[columns.index(want["range"]["first"]):
+                                                     columns.index(want["range"]["last"]) + 1]
+    cells = want["cells"]
     assert list(df.columns) == names
     assert df.index.name == "row"
-    assert list(df.index) == list(range(1, sheet.row_count + 1))
+    assert list(df.index) == list(range(1, (cells[-1]["row"] + 1 if cells else 0) + 1))
     errors = df.attrs["errors"]
     assert errors.shape == df.shape and list(errors.columns) == names
     assert errors.dtypes.eq(bool).all()
+    for j, name in enumerate(names):
+        assert str(df.dtypes.iloc[j]) == expected_dtype([c for c in cells if c["ref"].rstrip("0123456789") == name]), name
 
     seen = np.zeros(df.shape, dtype=bool)
-    for cell in sheet:
-        r, j = cell.row, names.index(sheet.columns[cell.column].name)
+    for cell in cells:
+        r, j, ref = cell["row"], names.index(cell["ref"].rstrip("0123456789")), cell["ref"]
         got = df.iat[r, j]
         seen[r, j] = True
-        assert errors.iat[r, j] == (cell.kind == "error"), cell.ref
-        if cell.kind == "text":
-            assert got == cell.value, cell.ref
-        elif cell.kind == "error":
-            assert pd.isna(got), cell.ref
-        elif isinstance(got, datetime.datetime):  # pandas' Timestamp is one too
-            # the date-time sc5view's CSV and JSON write for the number
-            assert cell.display.style == "date" and got == datetime.datetime.fromisoformat(cell.iso), cell.ref
+        assert errors.iat[r, j] == (cell["kind"] == "error"), ref
+        date = calendar_date(cell)
+        if cell["kind"] == "text":
+            assert isinstance(got, str) and got == cell["text"], ref
+        elif cell["kind"] == "error":
+            assert pd.isna(got), ref
+        elif date is not None:
+            assert isinstance(got, datetime.datetime) and got == date, ref  # pandas' Timestamp is one too
         else:
-            assert cell.display.style != "date" or cell.iso is None, cell.ref
-            assert got == cell.value or (np.isnan(got) and np.isnan(cell.value)), cell.ref
+            assert isinstance(got, float), ref
+            assert got == cell["value"] or (np.isnan(got) and cell["value"] is None), ref
     assert df.isna().to_numpy()[~seen].all(), "a position without a cell holds a value"
+    assert not errors.to_numpy()[~seen].any(), "a position without a cell is marked as an error"
+
+
+def check_workbook(path, sc5view) -> None:
+    want = sc5view_json(sc5view, path)["sheets"]
+    sheets = sc5.open(path).sheets
+    assert len(sheets) == len(want)
+    for sheet, expected in zip(sheets, want):
+        check_frame(expected, sheet.to_pandas())
 
 
 @pytest.mark.parametrize("name", WORKBOOK_NAMES)
-def test_every_cell_lands_in_the_frame(name, generated):
-    for sheet in sc5.open(workbook_path(name, generated)).sheets:
-        check_frame(sheet, sheet.to_pandas())
+def test_every_cell_lands_in_the_frame(name, generated, sc5view):
+    check_workbook(workbook_path(name, generated), sc5view)
 
 
-def test_column_types_follow_what_columns_hold(generated):
-    sheet = sc5.open(generated / "typed.cal").sheets[0]
-    df = sheet.to_pandas()
-    check_frame(sheet, df)
+def test_random_workbooks_give_the_kinds_and_types_sc5view_gives(tmp_path, sc5view):
+    subprocess.run([build_tool("sc5_make_workbooks"), "random", str(len(RANDOM_SEEDS)), tmp_path,
+                    str(RANDOM_SEEDS[0])], check=True)
+    for path in sorted(tmp_path.glob("*.cal")):
+        check_workbook(path, sc5view)
+
+
+def test_column_types_follow_what_columns_hold(generated, sc5view):
+    path = generated / "typed.cal"
+    check_workbook(path, sc5view)
+    df = sc5.open(path).sheets[0].to_pandas()
     assert df.dtypes.astype(str).to_dict() == {
         "A": "float64",         # numbers with an error
         "B": "datetime64[ns]",  # dates with times of day
@@ -56,8 +106,9 @@ def test_column_types_follow_what_columns_hold(generated):
         "F": "float64",         # times of day stay day fractions
         "G": "float64",         # no cell at all
         "H": "object",          # numbers and texts
+        "I": "object",          # dates and texts that read like dates or like nothing
     }
-    assert df.shape == (12, 8)
+    assert df.shape == (12, 9)
     assert pd.isna(df.loc[5, "A"]) and df.attrs["errors"].loc[5, "A"]
     assert df.attrs["errors"].to_numpy().sum() == 1
     assert df.loc[12, "A"] == 1e300 and df.loc[11].isna().all()
@@ -68,6 +119,8 @@ def test_column_types_follow_what_columns_hold(generated):
     assert df.loc[6, "F"] == pytest.approx(0.5)
     assert df["G"].isna().all()
     assert df.loc[1:4, "H"].tolist() == [0.0, "odd", 2.0, "odd"]
+    assert df.loc[1:6, "I"].tolist() == [datetime.datetime(2000, 1, 1), "", datetime.datetime(2000, 1, 3),
+                                         "1994-03-08", datetime.datetime(2000, 1, 5), "now"]
 
 
 def test_read_gives_every_sheet_or_the_ones_asked_for():
