@@ -3,8 +3,7 @@
 #include "batch.h"
 
 #include "progress.h"
-
-#include <unistd.h>
+#include "shown_name.h"
 
 #include <algorithm>
 #include <thread>
@@ -13,44 +12,50 @@ namespace sc5view {
 
 namespace {
 
-Exit convert_one(size_t i, const std::vector<std::string>& inputs, const std::function<void(size_t)>& convert,
-                 Progress& progress) {
+Progress::Outcome outcome_of(const InputRecord& r) {
+    if (passed_over(r)) return Progress::Outcome::PassedOver;
+    if (r.code == Exit::Ok) return Progress::Outcome::Converted;
+    if (r.code == Exit::Damaged) return Progress::Outcome::Damaged;
+    return Progress::Outcome::Failed;
+}
+
+void convert_one(size_t i, InputRecord& record, const std::function<void(size_t)>& convert, Progress& progress) {
     try {
         convert(i);
-        return Exit::Ok;
     } catch (const ConvertError& e) {
-        if (e.code() != Exit::Interrupted) progress.error("sc5view: " + inputs[i] + ": " + e.what());
-        return e.code();
+        if (e.code() != Exit::Interrupted && !passed_over(record))
+            progress.error("sc5view: " + shown_name(record.path) + ": " + e.what());
     } catch (const std::exception& e) {
-        progress.error("sc5view: " + inputs[i] + ": internal error: " + e.what());
-        return Exit::Internal;
+        record.started = true;
+        record.code = Exit::Internal;
+        record.message = std::string("internal error: ") + e.what();
+        progress.error("sc5view: " + shown_name(record.path) + ": " + record.message);
     }
 }
 
 }  // namespace
 
-std::vector<Exit> run_batch(const std::vector<std::string>& inputs, unsigned workers,
-                            const std::function<void(size_t)>& convert, const std::atomic<bool>& cancel) {
-    std::vector<Exit> codes(inputs.size(), Exit::Interrupted);
-    Progress progress(inputs.size(), inputs.size() > 1 && ::isatty(STDERR_FILENO));
+void run_batch(std::vector<InputRecord>& records, unsigned workers, const std::function<void(size_t)>& convert,
+               const std::atomic<bool>& cancel, bool progress_line) {
+    const bool many = records.size() > 1;
+    Progress progress(records.size(), many && progress_line, many);
     std::atomic<size_t> next{0};
     auto work = [&] {
         while (!cancel.load()) {
             const size_t i = next.fetch_add(1);
-            if (i >= inputs.size()) return;
-            codes[i] = convert_one(i, inputs, convert, progress);
-            progress.done(codes[i] == Exit::Ok);
+            if (i >= records.size()) return;
+            convert_one(i, records[i], convert, progress);
+            if (records[i].code != Exit::Interrupted) progress.done(outcome_of(records[i]));
         }
     };
-    const unsigned n = std::max(1u, std::min<unsigned>(workers, static_cast<unsigned>(inputs.size())));
+    const unsigned n = std::max(1u, std::min<unsigned>(workers, static_cast<unsigned>(records.size())));
     if (n == 1) {
         work();
-        return codes;
+        return;
     }
     std::vector<std::jthread> pool;
     for (unsigned t = 0; t < n; ++t) pool.emplace_back(work);
     pool.clear();  // joins
-    return codes;
 }
 
 }  // namespace sc5view

@@ -5,6 +5,7 @@
 #include "cell_assembler.h"
 #include "damage_report.h"
 #include "exit_status.h"
+#include "file_digest.h"
 #include "input_file.h"
 #include "workbook_reader.h"
 #include "writers.h"
@@ -41,11 +42,33 @@ private:
     int sheets_ = 0;
 };
 
+// Counts the sheets and non-empty cells read into the input's record on their way to `inner`.
+class ReadCount : public SheetWriter {
+public:
+    ReadCount(SheetWriter& inner, InputRecord& record) : inner_(inner), record_(record) {}
+    void begin_sheet(const SheetLayout& layout) override {
+        ++record_.sheets;
+        inner_.begin_sheet(layout);
+    }
+    void row(int row, std::span<const Cell> cells) override {
+        for (const Cell& c : cells) record_.cells += c.kind != CellKind::Empty;
+        inner_.row(row, cells);
+    }
+    void end_sheet() override { inner_.end_sheet(); }
+    void finish() override { inner_.finish(); }
+
+private:
+    SheetWriter& inner_;
+    InputRecord& record_;
+};
+
 std::unique_ptr<SheetWriter> make_writer(const ConvertContext& c, const std::string& input, const Target& target,
-                                         OutputFiles& files, const std::optional<StdoutDocument::Part>& part) {
+                                         OutputFiles& files, const std::optional<StdoutDocument::Part>& part,
+                                         const InputRecord& record) {
     const Options& o = c.options;
     const std::string name = input_name(input);
-    if (o.info) return make_info_writer(part->stream(), name, o.format == Format::Json);
+    if (o.info) return make_info_writer(part->stream(), o.format == Format::Json ? input : name, record,
+                                        o.format == Format::Json);
     switch (o.format) {
     case Format::Text:
         return make_text_writer(stream_for(target, files, part), name, target.follows_output,
@@ -57,7 +80,7 @@ std::unique_ptr<SheetWriter> make_writer(const ConvertContext& c, const std::str
         return csv;
     }
     case Format::Json:
-    case Format::Jsonl: return make_json_writer(stream_for(target, files, part), input);
+    case Format::Jsonl: return make_json_writer(stream_for(target, files, part), input, &record);
     case Format::Xlsx: return make_xlsx_writer(files.create_named(target.path));
     case Format::Ods: return make_ods_writer(files.create_named(target.path));
     case Format::Trace: return make_null_writer();
@@ -80,19 +103,26 @@ void check_sheets(const Options& o, int sheets) {
                                               std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets"));
 }
 
-}  // namespace
 
-void convert_input(const std::string& input, const Target& target, const ConvertContext& context) {
+// The conversion itself; throws ConvertError as convert_input() does.
+void convert_into(const std::string& input, const Target& target, const ConvertContext& context,
+                  InputRecord& record) {
     const Options& o = context.options;
     InputFile file(input);
+    if (context.digest) {
+        const std::optional<FileDigest> d = file.digest(input);
+        record.digested = d.has_value();
+        if (d) record.digest = *d;
+    }
 
     // Declared before the writer, so that a writer that fails is gone before its files are removed.
     OutputFiles files;
     std::optional<StdoutDocument::Part> part;
     if (target.kind == Target::Kind::Stdout || o.info) part.emplace(*context.stdout_document);
-    std::unique_ptr<SheetWriter> writer = make_writer(context, input, target, files, part);
+    std::unique_ptr<SheetWriter> writer = make_writer(context, input, target, files, part, record);
     RowWatch rows(*writer);
-    CellAssembler assembler(rows, assembly_settings(o, context.cancel));
+    ReadCount counted(rows, record);
+    CellAssembler assembler(counted, assembly_settings(o, context.cancel));
     std::unique_ptr<sc5::OutputSink> trace;
     FILE* trace_out = nullptr;
     if (o.format == Format::Trace && !o.info) {
@@ -116,11 +146,47 @@ void convert_input(const std::string& input, const Target& target, const Convert
     }
     file.check_reads();
     check_sheets(o, read.sheets);
-    writer->finish();
-    files.commit();
-    if (part) part->commit();
     // A workbook the end of the file cut short is written as far as it could be read, and said so.
-    if (!read.cut_sheets.empty()) throw ConvertError(Exit::Damaged, cut_sheets_report(read.cut_sheets, rows));
+    if (!read.cut_sheets.empty()) {
+        record.code = Exit::Damaged;
+        record.message = cut_sheets_report(read.cut_sheets, rows);
+    } else {
+        record.code = Exit::Ok;
+    }
+    writer->finish();
+    files.commit(context.digest ? &record.outputs : nullptr);
+    if (part) part->commit();
+    if (record.code == Exit::Damaged) throw ConvertError(Exit::Damaged, record.message);
+}
+
+// Machine-read outputs on standard output name every input: one that failed gets a document of its
+// status where its workbook would have stood.
+bool documents_failures(const ConvertContext& c) {
+    const Options& o = c.options;
+    return o.info ? o.format == Format::Json : (o.format == Format::Json || o.format == Format::Jsonl);
+}
+
+}  // namespace
+
+void convert_input(const std::string& input, const Target& target, const ConvertContext& context,
+                   InputRecord& record) {
+    record.started = true;
+    try {
+        convert_into(input, target, context, record);
+    } catch (const ConvertError& e) {
+        record.code = e.code();
+        record.message = e.what();
+        if (e.code() == Exit::Damaged) throw;  // written: its outputs stay in the record
+        record.outputs.clear();
+        if (e.code() == Exit::Interrupted) throw;
+        if (target.kind == Target::Kind::Stdout && documents_failures(context)) {
+            StdoutDocument::Part part(*context.stdout_document);
+            const std::string doc = status_document(record);
+            std::fwrite(doc.data(), 1, doc.size(), part.stream());
+            part.commit();
+        }
+        throw;
+    }
 }
 
 }  // namespace sc5view

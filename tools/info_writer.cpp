@@ -1,5 +1,7 @@
 // info_writer.cpp - what a workbook holds, sheet by sheet: its columns and widths, how many rows and
-// non-empty cells, and its date base; as text for a person or as one JSON document per workbook.
+// non-empty cells, and its date base; as text for a person or as one JSON document per workbook, which
+// names the input by its path as given and ends with its status.
+#include "input_record.h"
 #include "json_text.h"
 #include "writers.h"
 
@@ -21,7 +23,8 @@ std::string plural(uint64_t n, const char* one, const char* many) {
 
 class InfoWriter : public SheetWriter {
 public:
-    InfoWriter(FILE* out, std::string title, bool json) : out_(out), title_(std::move(title)), json_(json) {}
+    InfoWriter(FILE* out, std::string title, const InputRecord& record, bool json)
+        : out_(out), title_(std::move(title)), record_(record), json_(json) {}
 
     void begin_sheet(const SheetLayout& layout) override {
         layout_ = layout;
@@ -44,7 +47,7 @@ public:
     void finish() override {
         if (sheets_ == 0) begin_document();
         if (json_)
-            put(sheets_ ? "\n]}\n" : "]}\n");
+            put((sheets_ ? "\n]" : "]") + status_fields(record_) + "}\n");
         else
             put("  " + plural(static_cast<uint64_t>(sheets_), "sheet", "sheets") + "\n");
     }
@@ -93,6 +96,7 @@ private:
 
     FILE* out_;
     std::string title_;
+    const InputRecord& record_;
     bool json_;
     SheetLayout layout_;
     SheetCounts counts_;
@@ -101,8 +105,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SheetWriter> make_info_writer(FILE* out, std::string title, bool json) {
-    return std::make_unique<InfoWriter>(out, std::move(title), json);
+std::unique_ptr<SheetWriter> make_info_writer(FILE* out, std::string title, const InputRecord& record, bool json) {
+    return std::make_unique<InfoWriter>(out, std::move(title), record, json);
 }
 
 }  // namespace sc5view

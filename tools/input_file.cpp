@@ -2,6 +2,7 @@
 #include "input_file.h"
 
 #include "exit_status.h"
+#include "file_digest.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -86,6 +87,15 @@ const sc5::HostFile& InputFile::host_file() const {
 
 void InputFile::check_reads() const {
     if (file_ && file_->failure()) throw ConvertError(Exit::Input, "read error: " + file_->failure().message());
+}
+
+}  // namespace sc5view
+
+namespace sc5view {
+
+std::optional<FileDigest> InputFile::digest(const std::string& input) const {
+    if (memory_) return digest_of_bytes(memory_->bytes());
+    return digest_of_file(input == "-" ? "/dev/stdin" : input);
 }
 
 }  // namespace sc5view

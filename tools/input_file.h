@@ -5,9 +5,11 @@
 // first, so `zcat book.cal.gz | sc5view -` works.
 #pragma once
 
+#include "input_record.h"
 #include "sc5host.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace sc5view {
@@ -22,6 +24,9 @@ public:
     // Throws ConvertError(Input) when a read of the file system failed (to the filter it looked like
     // the end of the file).
     void check_reads() const;
+    // The size and SHA-256 of what `input` (the name this file was opened by) holds: of the bytes read
+    // into memory, else of the file read once more.
+    std::optional<FileDigest> digest(const std::string& input) const;
 
 private:
     void open_posix(const std::string& path);

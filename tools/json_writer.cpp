@@ -4,7 +4,8 @@
 // numbers and errors also the 8 bytes of their double in file order as hex, so nothing the filter
 // delivered is lost, and numbers their display description and the text the grid shows for them;
 // numbers shown as dates or times also their ISO 8601 form (null where no calendar date stands for
-// the day). `file` is the input's path as it was given.
+// the day). `file` is the input's path as it was given; `status` and `message` end the document with
+// what became of the workbook (ok, or damaged: what could be read is above).
 #include "json_text.h"
 #include "number_text.h"
 #include "output_buffer.h"
@@ -48,7 +49,8 @@ const char* alignment_name(uint16_t code, CellKind kind) {
 
 class JsonWriter : public SheetWriter {
 public:
-    JsonWriter(FILE* out, std::string file_name) : out_(out), file_name_(std::move(file_name)) {}
+    JsonWriter(FILE* out, std::string file_name, const InputRecord* record)
+        : out_(out), file_name_(std::move(file_name)), record_(record) {}
 
     void begin_sheet(const SheetLayout& layout) override {
         begin_document();
@@ -87,7 +89,8 @@ public:
 
     void finish() override {
         begin_document();
-        put(sheets_ ? "\n]\n}\n" : "]\n}\n");
+        put(sheets_ ? "\n]" : "]");
+        put(record_ ? status_fields(*record_) + "\n}\n" : std::string("\n}\n"));
         out_.flush();
     }
 
@@ -164,6 +167,7 @@ private:
 
     OutputBuffer out_;
     std::string file_name_;
+    const InputRecord* record_;  // its status is settled before finish(); none: no status fields
     std::string text_;  // a text cell's UTF-8, kept for its capacity
     std::string row_number_;  // the row being written: its number (from 1) and its index (from 0)
     std::string row_index_;
@@ -176,8 +180,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SheetWriter> make_json_writer(FILE* out, std::string file_name) {
-    return std::make_unique<JsonWriter>(out, std::move(file_name));
+std::unique_ptr<SheetWriter> make_json_writer(FILE* out, std::string file_name, const InputRecord* record) {
+    return std::make_unique<JsonWriter>(out, std::move(file_name), record);
 }
 
 }  // namespace sc5view

@@ -75,10 +75,28 @@ unsigned worker_count(const Options& o, const Plan& plan) {
     return cores ? cores : 1;
 }
 
-int first_failure(const std::vector<Exit>& codes) {
-    for (Exit e : codes)
-        if (e != Exit::Ok) return code_of(e);
-    return code_of(Exit::Ok);
+// The progress line shares the terminal with nothing: not with a grid that standard output draws on it.
+bool progress_line(const Plan& plan) {
+    return ::isatty(STDERR_FILENO) && !(plan.to_stdout && ::isatty(STDOUT_FILENO));
+}
+
+std::vector<InputRecord> records_of(const Options& o) {
+    std::vector<InputRecord> records(o.inputs.size());
+    for (size_t i = 0; i < o.inputs.size(); ++i) records[i].path = o.inputs[i];
+    return records;
+}
+
+// The manifest holds whatever was done, an interrupted batch included; a manifest that cannot be
+// written makes the run fail with Exit::Output.
+Exit finish_manifest(const Options& o, const std::vector<InputRecord>& records) {
+    if (!o.manifest) return Exit::Ok;
+    try {
+        write_manifest(*o.manifest, records);
+        return Exit::Ok;
+    } catch (const ConvertError& e) {
+        std::fprintf(stderr, "sc5view: %s\n", e.what());
+        return e.code();
+    }
 }
 
 int run(int argc, char** argv) {
@@ -130,18 +148,23 @@ int run(int argc, char** argv) {
     ConvertContext context{o, filter, &interrupt_flag(), &document};
     context.page_width = stdout_page_width(o);
     context.input_headings = plan.to_stdout && o.inputs.size() > 1;
-    const std::vector<Exit> codes = run_batch(
-        o.inputs, worker_count(o, plan),
-        [&](size_t i) { convert_input(o.inputs[i], plan.targets[i], context); }, interrupt_flag());
+    context.digest = o.manifest.has_value();
+    std::vector<InputRecord> records = records_of(o);
+    run_batch(
+        records, worker_count(o, plan),
+        [&](size_t i) { convert_input(o.inputs[i], plan.targets[i], context, records[i]); }, interrupt_flag(),
+        progress_line(plan));
     remove_if_empty(made);
+    Exit code = batch_exit(records);
     try {
         if (plan.to_stdout) document.finish();
     } catch (const ConvertError& e) {
         std::fprintf(stderr, "sc5view: %s\n", e.what());
-        if (first_failure(codes) == 0) return code_of(e.code());
+        if (code == Exit::Ok) code = e.code();
     }
+    const Exit manifest = finish_manifest(o, records);
     if (interrupt_flag().load()) return code_of(Exit::Interrupted);
-    return first_failure(codes);
+    return code_of(code == Exit::Ok ? manifest : code);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace sc5view {
 
 namespace {
 
-enum LongOnly { kFormat = 256, kSheet, kColumns, kInfo, kFilter, kVersion, kStopEvery, kWidth, kGuardFormulas };
+enum LongOnly { kFormat = 256, kSheet, kColumns, kInfo, kFilter, kVersion, kStopEvery, kWidth, kGuardFormulas, kManifest };
 
 const option kLongOptions[] = {
     {"format", required_argument, nullptr, kFormat},
@@ -27,6 +27,7 @@ const option kLongOptions[] = {
     {"width", required_argument, nullptr, kWidth},
     {"guard-formulas", no_argument, nullptr, kGuardFormulas},
     {"filter", required_argument, nullptr, kFilter},
+    {"manifest", required_argument, nullptr, kManifest},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {"stop-every", required_argument, nullptr, kStopEvery},
@@ -160,6 +161,7 @@ Options parse_options(int argc, char** argv) {
         case kWidth: o.width = static_cast<unsigned>(parse_count(arg, "--width", 0, 1000000)); break;
         case kGuardFormulas: o.guard_formulas = true; break;
         case kFilter: o.filter = std::string(arg); break;
+        case kManifest: o.manifest = std::string(arg); break;
         case 'h': o.help = true; break;
         case kVersion: o.version = true; break;
         case kStopEvery: o.stop_every = parse_count(arg, "--stop-every", 0, UINT64_MAX); break;
@@ -217,6 +219,10 @@ Options:
   --guard-formulas  csv: put ' before texts that begin with = + - @ (or a tab or a carriage
                     return), which a spreadsheet opening the file would run as formulas; off by
                     default, since it changes those texts
+  --manifest FILE   one JSON line per input: path, size, SHA-256, status (ok, damaged,
+                    not-a-worksheet, unreadable, failed, interrupted, not-started), message,
+                    sheets and cells read, and each output with its size and SHA-256; written
+                    whole at the end of the run, an interrupted one included
   --info            each input's sheets: columns and widths, rows, non-empty cells, date base
                     (--format json for a machine-readable form)
   -h, --help        this text
@@ -240,9 +246,11 @@ Exit codes:
   7    --sheet names a sheet the workbook does not have
   8    converted, but the input is damaged (cut short): what could be read is written
   130  interrupted
-With several failed inputs the code is that of the first one on the command line. Inputs that fail
-leave no output behind (a damaged one, 8, is written as far as it could be read); the others are
-still converted.
+With several inputs the code is the most severe of theirs, in this order: 130, 1, 6, 4, 5, 2, 7,
+8, 0. Inputs that fail leave no output behind (a damaged one, 8, is written as far as it could be
+read); the others are still converted. A run of several inputs ends with the line "N converted,
+M damaged but written, K failed" on standard error. JSON and JSONL on standard output and --info
+--format json hold a document for every input, each with its "status" and "message".
 )";
 }
 

@@ -18,6 +18,7 @@ struct Options {
     ColumnRange columns;
     std::optional<std::string> output;  // -o: a file, a folder, or - for standard output
     std::optional<std::string> filter;  // --filter: another filter build
+    std::optional<std::string> manifest;  // --manifest: one JSON line per input, written at the end
     std::optional<unsigned> width;      // --width: the text grid's page width (0: unlimited)
     unsigned jobs = 0;                  // -j: 0 means one worker per core
     uint64_t stop_every = 4096;         // cells the filter delivers before the host stops it and resumes

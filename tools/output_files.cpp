@@ -3,6 +3,7 @@
 #include "output_files.h"
 
 #include "exit_status.h"
+#include "file_digest.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -171,9 +172,16 @@ void OutputFiles::deliver(const Entry& e) {
     if (err) fail(e.target, "", err);
 }
 
-void OutputFiles::commit() {
+void OutputFiles::commit(std::vector<OutputRecord>* written) {
     for (Entry& e : entries_)
         if (e.stream_file) close(e.stream_file);
+    if (written) {
+        for (const Entry& e : entries_) {
+            const std::optional<FileDigest> d = digest_of_file(e.temp);
+            if (!d) fail(e.target, "cannot read it back: ", errno ? errno : EIO);
+            written->push_back(OutputRecord{e.target.string(), *d});
+        }
+    }
     for (Entry& e : entries_) {
         if (!e.replace.empty()) {
             if (::rename(e.temp.c_str(), e.replace.c_str()) != 0) fail(e.target, "", errno);

@@ -14,6 +14,8 @@
 // a stream.
 #pragma once
 
+#include "input_record.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,8 +39,8 @@ public:
     // ConvertError(Output).
     void close(FILE* stream);
     // Closes what is still open, renames every temporary file over its target and copies every
-    // stream target's output into it.
-    void commit();
+    // stream target's output into it; with `written`, adds each output's name, size and SHA-256 to it.
+    void commit(std::vector<OutputRecord>* written = nullptr);
 
 private:
     struct Destination;

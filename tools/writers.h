@@ -1,6 +1,7 @@
 // writers.h - the output formats, each a SheetWriter (the trace is an OutputSink of its own).
 #pragma once
 
+#include "input_record.h"
 #include "output_files.h"
 #include "output_plan.h"
 #include "sheet.h"
@@ -24,15 +25,17 @@ std::unique_ptr<SheetWriter> make_text_writer(FILE* out, std::string title, bool
 std::unique_ptr<SheetWriter> make_csv_writer(FILE* single, const Target& target, OutputFiles& files,
                                              bool guard_formulas = false);
 // One JSON document: every non-empty cell with its kind, value, raw bytes, display description and
-// alignment.
-std::unique_ptr<SheetWriter> make_json_writer(FILE* out, std::string file_name);
+// alignment, ended by the status of `record` (when given), which the caller settles before finish().
+std::unique_ptr<SheetWriter> make_json_writer(FILE* out, std::string file_name,
+                                              const InputRecord* record = nullptr);
 // One worksheet per sheet into the file at `path`, written in constant-memory mode.
 std::unique_ptr<SheetWriter> make_xlsx_writer(const std::string& path);
 // One table per sheet into the OpenDocument spreadsheet at `path`, written in constant memory.
 std::unique_ptr<SheetWriter> make_ods_writer(const std::string& path);
 // Each sheet's columns and widths, rows, non-empty cells and date base; as text, or as one JSON
-// document.
-std::unique_ptr<SheetWriter> make_info_writer(FILE* out, std::string title, bool json = false);
+// document ended by the status of `record`, which the caller settles before finish().
+std::unique_ptr<SheetWriter> make_info_writer(FILE* out, std::string title, const InputRecord& record,
+                                              bool json = false);
 // Takes what it is given and writes nothing: the trace needs the assembler's answers only.
 std::unique_ptr<SheetWriter> make_null_writer();
 

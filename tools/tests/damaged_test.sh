@@ -29,7 +29,7 @@ diff <(sed -n '4,12p' cut.txt) <(sed -n '4,12p' whole.txt) >/dev/null || fail "t
 diff <(head -n 9 csv/cut.sheet1.csv) <(head -n 9 "$golden/csv/showcase.sheet1.csv") >/dev/null ||
   fail "the first nine csv rows of the cut file differ from the sound file's"
 
-# With other inputs: each is converted, the exit code is the first failure's.
+# With other inputs: each is converted, and the damage is the exit code.
 "$sc5view" -o batch/ cut.cal "$whole" 2>stderr.txt
 [[ $? -eq 8 ]] || fail "a batch with a cut file did not exit with 8"
 [[ -s batch/cut.txt && -s batch/showcase.txt ]] || fail "a batch with a cut file did not write both outputs"

@@ -35,7 +35,14 @@ expect 4 '^sc5view: folder\.cal: read error: Is a directory$' folder.cal
 for bad in notes.txt empty.cal short.cal; do
   for format in text json; do
     expect 5 "^sc5view: $bad: not a SuperCalc 5 worksheet\$" --format $format "$bad"
-    [[ ! -s stdout.txt ]] || fail "$bad: --format $format wrote to standard output"
+    if [[ $format == text ]]; then
+      [[ ! -s stdout.txt ]] || fail "$bad: --format $format wrote to standard output"
+    else
+      # Machine-read output names the input and what became of it, and has no workbook in it.
+      grep -qx "{\"file\": \"$bad\", \"sheets\": \[\],\$" stdout.txt &&
+        grep -qx '"status": "not-a-worksheet", "message": "not a SuperCalc 5 worksheet"}' stdout.txt ||
+        fail "$bad: --format json wrote '$(head -c 300 stdout.txt)', not its status"
+    fi
   done
 done
 [[ $(wc -l <stderr.txt) -eq 1 ]] || fail "an error took more than one line"
@@ -57,9 +64,10 @@ only_files keep out.txt
 expect 7 'no sheet 9: the workbook has 4 sheets' --format ods --sheet 9 -o keep/book.ods good.cal
 only_files keep out.txt
 
-# The other inputs of a run still convert; the exit code is that of the first failing input.
-expect 5 'notes\.txt: not a SuperCalc 5 worksheet' -o batch/ good.cal notes.txt missing.cal "$examples/budget.cal"
-grep -q 'missing\.cal: cannot open' stderr.txt || fail "the second failure of a batch was not reported"
+# The other inputs of a run still convert; the exit code is the most severe of the inputs' (an input
+# that cannot be read, 4, before one that is no worksheet, 5, before a damaged one, 8).
+expect 4 'missing\.cal: cannot open' -o batch/ good.cal notes.txt missing.cal "$examples/budget.cal"
+grep -q 'notes\.txt: not a SuperCalc 5 worksheet' stderr.txt || fail "the first failure of a batch was not reported"
 only_files batch good.txt budget.txt
 expect 4 'missing\.cal: cannot open' --format csv -o csvs/ missing.cal good.cal notes.txt
 only_files csvs good.sheet1.csv good.sheet2.csv good.sheet3.csv good.sheet4.csv

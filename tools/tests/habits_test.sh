@@ -134,10 +134,11 @@ cat notes.txt | "$sc5view" - >out.txt 2>err.txt
 
 # --- 6. one document per run on standard output --------------------------------------
 run 5 --format json budget.cal notes.txt wide.cal
-$python - out.txt <<'EOF' || fail "json of several inputs is not one array of the converted workbooks"
+$python - out.txt <<'EOF' || fail "json of several inputs is not one array of every input with its status"
 import json, sys
 books = json.load(open(sys.argv[1]))
-assert [b["file"] for b in books] == ["budget.cal", "wide.cal"], books
+assert [(b["file"], b["status"], len(b["sheets"]) > 0) for b in books] == [
+    ("budget.cal", "ok", True), ("notes.txt", "not-a-worksheet", False), ("wide.cal", "ok", True)], books
 EOF
 run 0 --format jsonl budget.cal wide.cal
 $python - out.txt <<'EOF' || fail "jsonl is not one workbook per line"
@@ -197,12 +198,15 @@ grep -q $'^,\'=,\'=,\'=,\'=,\r$' out.txt && grep -q "^'-,'-," out.txt || fail "-
 grep -q $'^Total,1166.15,' out.txt || fail "--guard-formulas changed a number or a plain text"
 run 2 --guard-formulas budget.cal
 
-# --- 10. a batch on a terminal ends with its summary ------------------------------------
+# --- 10. a batch ends with its summary, on a terminal or not ------------------------------
+summary='sc5view: 2 converted, 0 damaged but written, 1 failed'
+"$sc5view" -o summary/ budget.cal notes.txt wide.cal 2>err.txt
+[[ $(tail -1 err.txt) == "$summary" && $(wc -l <err.txt) -eq 2 ]] || fail "a batch off a terminal: $(cat err.txt)"
+"$sc5view" -o summary/ budget.cal 2>err.txt
+[[ ! -s err.txt ]] || fail "one input had a summary: $(cat err.txt)"
 if command -v script >/dev/null; then
   script -qec "'$sc5view' -o summary/ budget.cal notes.txt wide.cal" /dev/null >terminal.txt 2>&1
-  grep -q 'sc5view: 2 converted, 1 failed' terminal.txt || fail "no summary line on a terminal: $(tail -c 200 terminal.txt)"
-  "$sc5view" -o summary/ budget.cal wide.cal 2>err.txt
-  [[ ! -s err.txt ]] || fail "a batch off a terminal wrote to standard error: $(cat err.txt)"
+  grep -q "$summary" terminal.txt || fail "no summary line on a terminal: $(tail -c 200 terminal.txt)"
 else
   echo "skipped: the summary line (no script(1) for a terminal)"
 fi

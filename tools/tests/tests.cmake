@@ -8,6 +8,7 @@
 #                      standard input and output, sheet lists, --info, column pages, the csv guard
 #   sc5view.damaged    cut worksheets: what could be read is written, reported, exit 8
 #   sc5view.batch      many inputs in parallel give the same files as one at a time
+#   sc5view.archive    every input of a batch accounted for: manifest, status, exit code, folder trees
 #   sc5view.xlsx       the xlsx output read back with openpyxl
 #   sc5view.ods        the ods output read back with Python's zip and XML readers
 #   sc5view.libreoffice  the xlsx and ods outputs opened in LibreOffice Calc against sc5view's own
@@ -64,6 +65,9 @@ add_test(NAME sc5view.damaged
 add_test(NAME sc5view.batch
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/batch_test.sh $<TARGET_FILE:sc5view>
           $<TARGET_FILE:sc5_make_workbooks> ${scratch}/batch)
+add_test(NAME sc5view.archive
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/archive_test.sh $<TARGET_FILE:sc5view>
+          $<TARGET_FILE:sc5_make_workbooks> ${examples} ${scratch}/archive)
 
 if(XLSXWRITER_FOUND AND LIBZIP_FOUND)
   find_package(GTest REQUIRED)
