@@ -10,6 +10,10 @@ namespace sc5 {
 
 namespace {
 
+// Rows a sheet's walk can reach: the save block's row is 16-bit, and a row past the last one is stored
+// as a negative row.
+constexpr int32_t kRowsPerSheet = 32768;
+
 CellKind kind_of(const DataCell& data) {
     switch (data.cell_kind) {
     case SC5_CELL_NUMBER: return CellKind::Number;
@@ -100,7 +104,10 @@ void CellDecoder::start_read(const OutputCall& query) {
     last_ = columns.empty() ? 0 : std::min(last, static_cast<uint32_t>(columns.size() - 1));
 
     Position at{query.from.row, query.from.col};
-    if (at.col < first_) {
+    if (at.row < 0) {
+        // The walk left the sheet's last row: the sheet is over and the read sends only its end break.
+        at = Position{kRowsPerSheet, first_};
+    } else if (at.col < first_) {
         at.col = first_;
     } else if (at.col > last_) {
         at.row += 1;
@@ -114,7 +121,12 @@ void CellDecoder::start_read(const OutputCall& query) {
     walking_ = true;
 }
 
-bool CellDecoder::placeable() const { return walking_ && first_ <= last_ && first_ <= next_.col && next_.col <= last_; }
+// A delivered cell needs a place: a read under way, within its columns, on a row of the sheet.
+void CellDecoder::check_placeable() const {
+    if (!walking_ || first_ > last_ || next_.col < first_ || next_.col > last_)
+        fault("the filter delivered a cell outside the columns it was asked for");
+    if (next_.row >= kRowsPerSheet) fault("the filter delivered a cell past the sheet's last row");
+}
 
 // A position's content: a data cell, or a text in one or more pieces. A piece that comes without its
 // first one still makes a text, so no character is lost.
@@ -150,8 +162,7 @@ void CellDecoder::take_content(const OutputCall& call) {
 // the walk moves on to the next position.
 int32_t CellDecoder::close_position() {
     if (!current_) fault("the filter delivered a cell before the sheet's description");
-    if (!placeable())
-        fault("the filter delivered a cell outside the columns it was asked for");
+    check_placeable();
     if (!has_content_) {
         pending_.kind = CellKind::Empty;
         pending_.alignment = 0;
@@ -179,8 +190,7 @@ void CellDecoder::advance() {
 // A content that no cell break closed (the sheet ended right after it) is still a cell of its position.
 void CellDecoder::end_sheet(int kind) {
     if (has_content_) {
-        if (!placeable())
-            fault("the filter delivered a cell outside the columns it was asked for");
+        check_placeable();
         pending_.row = next_.row;
         pending_.col = static_cast<uint16_t>(next_.col);
         has_content_ = false;

@@ -8,7 +8,8 @@
 // any save point between reads), the range from the query's answer, and the columns from the sheet's
 // description, and hands the host whole cells with their row and column. Descriptions are kept by
 // sheet number, so a read that returns to a save point of a sheet described earlier places its cells
-// too (its cells then follow without a new sheet_begin).
+// too (its cells then follow without a new sheet_begin). A save block whose row is negative stands past
+// the sheet's last row (32,767): the sheet is over, and its read places no cell.
 #pragma once
 
 #include "sc5host.h"
@@ -109,7 +110,7 @@ private:
     };
 
     void describe(const OutputCall& call);
-    bool placeable() const;
+    void check_placeable() const;
     void start_read(const OutputCall& query);
     void take_content(const OutputCall& call);
     int32_t close_position();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -180,6 +181,106 @@ TEST(CellDecoder, ReturningToASavePointPlacesTheCellsAgain) {
             EXPECT_EQ(d.collector.cells[i].text, after[i].text);
             EXPECT_EQ(value_of(d.collector.cells[i].data), value_of(after[i].data));
         }
+    }
+}
+
+// The walk's last row, where the save block's row turns negative once the walk leaves it.
+constexpr int kLastRow = 32767;
+
+// Two sheets of `cols` columns, each with numbers at (0, 0) and on the last row at columns 0, cols / 2
+// and cols - 1.
+sc5::build::Workbook last_row_cells(int cols) {
+    sc5::build::Workbook wb;
+    wb.rows = kLastRow;
+    wb.cols = static_cast<int16_t>(cols);
+    for (int s = 0; s < 2; ++s) {
+        sc5::build::SheetSpec sheet;
+        sheet.rows.resize(2);
+        sheet.rows[0].row = 0;
+        sheet.rows[0].cells.push_back({0, false, sc5::build::number_body(value_for(s, 0, 0))});
+        sheet.rows[1].row = kLastRow;
+        for (int col : {0, cols / 2, cols - 1})
+            if (sheet.rows[1].cells.empty() || sheet.rows[1].cells.back().column != col)
+                sheet.rows[1].cells.push_back(
+                    {static_cast<uint8_t>(col), false, sc5::build::number_body(value_for(s, kLastRow, col))});
+        wb.sheets.push_back(sheet);
+    }
+    return wb;
+}
+
+// What a read of the whole workbook placed: every stored cell with its place and value, the positions
+// counted per sheet (8 million for 256 columns, too many to keep one by one) and the end breaks.
+struct Placed : sc5::CellHandler {
+    sc5::ColumnSpan span;
+    uint64_t stop_every = 0;
+    uint64_t since_stop = 0;
+    std::vector<std::tuple<int, int, int, double>> stored;
+    std::vector<uint64_t> positions;
+    std::vector<int> ends;
+
+    void sheet_begin(const sc5::SheetInfo&) override { positions.push_back(0); }
+    std::optional<sc5::ColumnSpan> columns_wanted(const sc5::SheetInfo&) override { return span; }
+    int32_t cell(const PositionedCell& cell) override {
+        ++positions.back();
+        if (cell.kind != CellKind::Empty)
+            stored.emplace_back(static_cast<int>(positions.size()) - 1, cell.row * 256 + cell.col, static_cast<int>(cell.kind),
+                                value_of(cell.data));
+        return stop_every && ++since_stop % stop_every == 0 ? SC5_STOP : 0;
+    }
+    void sheet_end(const sc5::SheetInfo&, int kind) override { ends.push_back(kind); }
+};
+
+Placed read_placed(const sc5::build::Workbook& wb, sc5::ColumnSpan span, uint64_t stop_every) {
+    sc5::TestFile file(wb.build());
+    Placed placed;
+    placed.span = span;
+    placed.stop_every = stop_every;
+    sc5::CellDecoder decoder(placed, sc5::ReadOrder::Straight);
+    sc5::Instance inst(sc5::test::filter(), file.handle(), decoder);
+    uint8_t info[SC5_FILE_INFO_SIZE] = {};
+    if (inst.open(info) != 0) throw std::runtime_error("not opened");
+    sc5::read_workbook(inst, 1u << 24);
+    return placed;
+}
+
+// A stop right after a cell of the last row (the sheet's last cell, the last column, or another) leaves
+// a save block whose row is negative: the sheet is over. The read after it places no cell and ends the
+// sheet, and every sheet comes out as a read without stops places it.
+TEST(CellDecoder, AStopOnTheLastRowEndsTheSheetAsAReadWithoutStops) {
+    const struct {
+        int cols;
+        sc5::ColumnSpan span;
+        uint64_t stop_every;
+        const char* lands_on;
+    } cases[] = {
+        {1, {0, 0xFFFF}, 1, "every cell"},
+        {1, {0, 0xFFFF}, 4096, "the last cell"},
+        {3, {0, 0xFFFF}, 4096, "the last cell"},
+        {3, {0, 0xFFFF}, 3, "every last column"},
+        {4, {0, 0xFFFF}, 4096, "the last cell"},
+        {4, {2, 3}, 2, "every last column of the range, the sheet's last"},
+        {4, {1, 2}, 2, "every last column of the range, before the sheet's last"},
+        {256, {0, 0xFFFF}, 4096, "the last cell"},
+        {256, {0, 0xFFFF}, 256u * kLastRow + 1, "the last row's first cell"},
+        {256, {0, 0xFFFF}, 256u * kLastRow + 128, "the last row's middle cell"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + " columns, range " + std::to_string(c.span.first) + ":" +
+                     std::to_string(c.span.last) + ", stop every " + std::to_string(c.stop_every) + ": " + c.lands_on);
+        const sc5::build::Workbook wb = last_row_cells(c.cols);
+        const Placed whole = read_placed(wb, c.span, 0);
+        const uint64_t width = std::min<uint64_t>(c.span.last, c.cols - 1) - c.span.first + 1;
+        ASSERT_EQ(whole.positions, (std::vector<uint64_t>(2, (kLastRow + 1) * width)));
+        EXPECT_EQ(whole.ends, (std::vector<int>{SC5_BREAK_SHEET, SC5_BREAK_LAST_SHEET}));
+        const int last_col = static_cast<int>(c.span.first + width - 1);
+        ASSERT_FALSE(whole.stored.empty());
+        EXPECT_EQ(whole.stored.back(), std::make_tuple(1, kLastRow * 256 + last_col, static_cast<int>(CellKind::Number),
+                                                       value_for(1, kLastRow, last_col)));
+        Placed stopped;
+        EXPECT_NO_THROW(stopped = read_placed(wb, c.span, c.stop_every));
+        EXPECT_EQ(stopped.positions, whole.positions);
+        EXPECT_EQ(stopped.stored, whole.stored);
+        EXPECT_EQ(stopped.ends, whole.ends);
     }
 }
 
