@@ -12,7 +12,9 @@
 #   js_host.js          a JavaScript host over the filter module, with every output routine and with two
 #   module_outputs.js   the viewer module's JSON, CSV and grid rows against sc5view's, stopped every 1, 7,
 #                       4096 cells and after returning to a save point
-#   browser_test.py     the page in headless Chromium (screenshots in build-web/screenshots)
+#   browser_test.py     the page in headless Chromium: the grids, the cursor, the cell bar, finding,
+#                       copying, downloads, axe-core's accessibility rules (npm, into build-web/npm),
+#                       dark mode and a phone's screen (screenshots in build-web/screenshots)
 # over the examples, the trace check's generated workbooks, a generated workbook of 10^5 cells and two
 # workbooks cut short
 # (with SC5_WEB_HUGE=1 also one of 10^6 cells, measured in the browser).
@@ -81,6 +83,18 @@ for f in "${inputs[@]}"; do
   "$sc5view" --format csv -o "$ref/" "$f" 2>/dev/null || damaged $?
 done
 
+# axe-core from npm for the accessibility checks, pinned in web/tests/package.json (it has no
+# dependencies of its own), into build-web/npm.
+step "axe-core (npm)"
+npm_dir=$root/build-web/npm
+axe=$npm_dir/node_modules/axe-core/axe.min.js
+if ! cmp -s "$root/web/tests/package.json" "$npm_dir/package.json" || [[ ! -f $axe ]]; then
+  mkdir -p "$npm_dir"
+  cp "$root/web/tests/package.json" "$npm_dir/package.json"
+  (cd "$npm_dir" && npm install --no-audit --no-fund --no-package-lock --loglevel=error)
+fi
+ls -l "$axe"
+
 failed=()
 run() {  # name, command...
   local name=$1
@@ -94,7 +108,7 @@ run "JavaScript host over the filter module" node "$root/web/tests/js_host.js" "
 run "viewer module against sc5view" node "$root/web/tests/module_outputs.js" "$root/build-web" "$ref" "${inputs[@]}"
 run "the page in headless Chromium" /usr/bin/python3 "$root/web/tests/browser_test.py" \
   --page "$root/build-web/sc5view.html" --reference "$ref" --screenshots "$root/build-web/screenshots" \
-  --big "$ref/workbooks/dense-1e5.cal" --cut "$ref/workbooks/cut-showcase.cal" "${huge[@]}" "${examples[@]}"
+  --big "$ref/workbooks/dense-1e5.cal" --cut "$ref/workbooks/cut-showcase.cal" --axe "$axe" "${huge[@]}" "${examples[@]}"
 
 step "summary"
 if ((${#failed[@]})); then

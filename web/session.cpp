@@ -16,6 +16,7 @@
 #include "grid.h"
 #include "json_text.h"
 #include "linked_filter.h"
+#include "number_text.h"
 #include "output_files.h"
 #include "output_plan.h"
 #include "text_codec.h"
@@ -24,7 +25,11 @@
 
 #include "sc5host.h"
 
+#include <emscripten.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -46,24 +51,118 @@ constexpr uint64_t kStopEvery = 4096;
 
 std::string g_message;
 std::string g_result;
+std::string g_extra;  // the second part of the latest output, where it has one (sc5web_copy's HTML)
 
-// Collects what the page has not yet taken: new sheets and rows, as a JSON text.
+// A delivered cell as the session keeps it for the cell details, copying and finding: what the JSON
+// writer and the number texts read of it, in a few bytes, its text in the store's pool.
+struct StoredCell {
+    uint32_t row = 0;
+    uint16_t col = 0;  // among every column the sheet describes
+    uint16_t alignment = 0;
+    uint8_t kind = 0;  // CellKind
+    uint16_t display_type = 0;
+    uint16_t display_detail = 0;
+    uint32_t display_flags = 0;
+    uint8_t value[8] = {};
+    uint32_t text_at = 0;
+    uint32_t text_size = 0;
+};
+
+// Every non-empty cell of every sheet, in the order of delivery (row by row, column by column), so a
+// range is found by binary search.
+class CellStore {
+public:
+    void begin_sheet(const SheetLayout& layout) {
+        if (sheets_.size() <= static_cast<size_t>(layout.index)) sheets_.resize(layout.index + 1);
+        sheets_[layout.index].layout = layout;
+        sheets_[layout.index].cells.clear();
+    }
+
+    void add(int sheet, int row, unsigned col, const Cell& cell) {
+        StoredCell s;
+        s.row = static_cast<uint32_t>(row);
+        s.col = static_cast<uint16_t>(col);
+        s.alignment = cell.alignment;
+        s.kind = static_cast<uint8_t>(cell.kind);
+        if (cell.kind == sc5view::CellKind::Text) {
+            s.text_at = static_cast<uint32_t>(text_.size());
+            s.text_size = static_cast<uint32_t>(cell.text.size());
+            text_ += cell.text;
+        } else {
+            s.display_type = cell.data.display_type;
+            s.display_detail = cell.data.display_detail;
+            s.display_flags = cell.data.display_flags;
+            std::memcpy(s.value, cell.data.value, sizeof s.value);
+        }
+        sheets_[sheet].cells.push_back(s);
+    }
+
+    Cell cell_of(const StoredCell& s) const {
+        Cell c;
+        c.kind = static_cast<sc5view::CellKind>(s.kind);
+        c.alignment = s.alignment;
+        if (c.kind == sc5view::CellKind::Text) {
+            c.text.assign(text_, s.text_at, s.text_size);
+        } else {
+            c.data.cell_kind = c.kind == sc5view::CellKind::Number ? SC5_CELL_NUMBER : SC5_CELL_ERROR;
+            c.data.display_type = s.display_type;
+            c.data.display_detail = s.display_detail;
+            c.data.display_flags = s.display_flags;
+            c.data.alignment = s.alignment;
+            std::memcpy(c.data.value, s.value, sizeof s.value);
+        }
+        return c;
+    }
+
+    const SheetLayout* layout(int sheet) const {
+        return sheet >= 0 && static_cast<size_t>(sheet) < sheets_.size() ? &sheets_[sheet].layout : nullptr;
+    }
+    size_t sheet_count() const { return sheets_.size(); }
+
+    // The cells of rows `first` to `last` (both included), in order.
+    std::span<const StoredCell> rows(int sheet, uint32_t first, uint32_t last) const {
+        const std::vector<StoredCell>& all = sheets_[sheet].cells;
+        const auto from = std::lower_bound(all.begin(), all.end(), first,
+                                           [](const StoredCell& c, uint32_t r) { return c.row < r; });
+        const auto to = std::upper_bound(from, all.end(), last,
+                                         [](uint32_t r, const StoredCell& c) { return r < c.row; });
+        return {all.data() + (from - all.begin()), static_cast<size_t>(to - from)};
+    }
+
+private:
+    struct Sheet {
+        SheetLayout layout;
+        std::vector<StoredCell> cells;
+    };
+    std::vector<Sheet> sheets_;
+    std::string text_;
+};
+
+// Collects what the page has not yet taken: new sheets and rows, as a JSON text; keeps every cell in
+// the store.
 class PageWriter : public sc5view::SheetWriter {
 public:
+    explicit PageWriter(CellStore& store) : store_(store) {}
+
     void begin_sheet(const SheetLayout& layout) override {
         layout_ = layout;
         sheet_ = layout.index;
+        store_.begin_sheet(layout);
         std::string s = "{\"sheet\": " + std::to_string(layout.index) + ", \"columns\": [";
         for (unsigned c = layout.first; layout.has_columns() && c <= layout.last; ++c) {
             if (c > layout.first) s += ", ";
             s += "{\"name\": " + sc5view::json_string(layout.columns[c].name) +
                  ", \"width\": " + std::to_string(layout.columns[c].width) + "}";
         }
-        s += "], \"prefix\": " + std::to_string(sc5view::kRowNumberWidth + 1) + "}";
+        s += "], \"first\": " + std::to_string(layout.first) +
+             ", \"prefix\": " + std::to_string(sc5view::kRowNumberWidth + 1) + "}";
         add(sheets_, s);
     }
 
     void row(int row, std::span<const Cell> cells) override {
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (cells[i].kind != sc5view::CellKind::Empty)
+                store_.add(sheet_, row, layout_.first + static_cast<unsigned>(i), cells[i]);
         add(rows_, "[" + std::to_string(sheet_) + ", " + std::to_string(row) + ", " +
                        sc5view::json_string(codec_.to_utf8(sc5view::grid_row(layout_, row, cells))) + ", \"" +
                        kinds_of(cells) + "\"]");
@@ -103,6 +202,7 @@ private:
         list += item;
     }
 
+    CellStore& store_;
     SheetLayout layout_;
     int sheet_ = 0;
     std::string sheets_;
@@ -120,7 +220,7 @@ sc5view::AssemblySettings page_settings() {
 class Session {
 public:
     explicit Session(std::vector<uint8_t> bytes)
-        : file_(std::move(bytes)), rows_(writer_), assembler_(rows_, page_settings()),
+        : file_(std::move(bytes)), writer_(store_), rows_(writer_), assembler_(rows_, page_settings()),
           instance_(linked_filter(), file_.handle(), assembler_) {}
 
     bool open() {
@@ -147,8 +247,12 @@ public:
         return writer_.take(assembler_.cells(), file_.position(), done, damage);
     }
 
+    const CellStore& store() const { return store_; }
+    const std::vector<uint8_t>& bytes() const { return file_.bytes(); }
+
 private:
     sc5::MemoryFile file_;
+    CellStore store_;
     PageWriter writer_;
     sc5view::RowWatch rows_;
     CellAssembler assembler_;
@@ -236,19 +340,44 @@ void return_and_read_on(sc5::Instance& instance, MutableSink& sink, CellAssemble
     sc5view::stream_workbook(instance, assembler, nullptr);
 }
 
-// A stream whose writes append to `out`, so the finished output is handed on without a copy; a write
-// that finds no memory fails, and the stream keeps the error.
-FILE* string_stream(std::string& out) {
+// Hands a part of a streamed output to the page's script (Module.onOutput), which copies it out of
+// the module's memory at once.
+EM_JS(void, sc5web_emit, (const char* data, size_t size), {
+    if (Module.onOutput) Module.onOutput(HEAPU8.subarray(data, data + size));
+});
+
+// While set, whole outputs go to the page's script in parts of about kPartSize bytes as they are
+// written, instead of into sc5web_result(): no output needs to fit in the module's memory.
+bool g_streamed = false;
+constexpr size_t kPartSize = size_t{1} << 20;
+
+// Where a stream's writes go: appended to `text`, which is handed on in parts when streamed.
+struct StreamTarget {
+    std::string& text;
+    bool streamed;
+
+    void emit_part() {
+        if (text.empty()) return;
+        sc5web_emit(text.data(), text.size());
+        text.clear();
+    }
+};
+
+// A stream whose writes append to the target, so the finished output is handed on without a copy; a
+// write that finds no memory fails, and the stream keeps the error.
+FILE* string_stream(StreamTarget& target) {
     cookie_io_functions_t io{};
     io.write = [](void* cookie, const char* buf, size_t n) -> ssize_t {
+        StreamTarget& t = *static_cast<StreamTarget*>(cookie);
         try {
-            static_cast<std::string*>(cookie)->append(buf, n);
+            t.text.append(buf, n);
+            if (t.streamed && t.text.size() >= kPartSize) t.emit_part();
             return static_cast<ssize_t>(n);
         } catch (const std::bad_alloc&) {
             return -1;
         }
     };
-    return fopencookie(&out, "w", io);
+    return fopencookie(&target, "w", io);
 }
 
 // A workbook through one of sc5view's writers into memory, in the order convert_input uses: 1 when it
@@ -260,7 +389,8 @@ int write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings set
                  const std::function<std::unique_ptr<sc5view::SheetWriter>(FILE*)>& make_writer) {
     std::string collected;
     std::string damage;
-    FILE* out = string_stream(collected);
+    StreamTarget target{collected, g_streamed};
+    FILE* out = string_stream(target);
     if (!out) {
         g_message = "no memory for the output";
         return 0;
@@ -307,12 +437,96 @@ int write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings set
         g_message = "no memory for the output";
         ok = false;
     }
-    if (ok) g_result = std::move(collected);
+    if (ok && target.streamed) {
+        target.emit_part();
+        g_result.clear();
+    } else if (ok) {
+        g_result = std::move(collected);
+    }
     if (ok && !damage.empty()) {
         g_message = damage;
         return 2;
     }
     return ok ? 1 : 0;
+}
+
+// A cell's value as a copy holds it: what sc5view's CSV holds (texts in UTF-8, numbers plain values,
+// dates and times in ISO form, errors ERROR).
+std::string copied_text(const Cell& cell, const SheetLayout& layout, const sc5view::TextCodec& codec) {
+    switch (cell.kind) {
+    case sc5view::CellKind::Text: return codec.to_utf8(cell.text);
+    case sc5view::CellKind::Number:
+        return sc5view::csv_number(cell.value(), sc5view::read_number_format(cell.data), layout.date_base);
+    case sc5view::CellKind::Error: return sc5view::kErrorText;
+    case sc5view::CellKind::Empty: break;
+    }
+    return {};
+}
+
+// A tab-separated field: quoted, its quotes doubled, when it holds a tab, a quote or a line break.
+void append_tsv_field(std::string& out, const std::string& field) {
+    if (field.find_first_of("\t\"\r\n") == std::string::npos) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void append_html_text(std::string& out, const std::string& text) {
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+}
+
+// The cells of rows first_row..last_row and columns first_col..last_col (both included, columns among
+// every described one), one row at a time with its empty positions filled in.
+template <typename Visit>
+void each_range_row(const CellStore& store, int sheet, uint32_t first_row, uint32_t last_row, unsigned first_col,
+                    unsigned last_col, Visit visit) {
+    std::vector<Cell> line(last_col - first_col + 1);
+    std::span<const StoredCell> cells = store.rows(sheet, first_row, last_row);
+    size_t at = 0;
+    for (uint32_t r = first_row; r <= last_row; ++r) {
+        for (Cell& c : line) c.clear();
+        bool any = false;
+        for (; at < cells.size() && cells[at].row == r; ++at) {
+            if (cells[at].col < first_col || cells[at].col > last_col) continue;
+            line[cells[at].col - first_col] = store.cell_of(cells[at]);
+            any = true;
+        }
+        visit(r, std::span<const Cell>(line), any);
+        if (r == last_row) break;  // last_row may be the largest uint32_t
+    }
+}
+
+// Lower-case ASCII letters, so that finding ignores their case.
+std::string folded(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The text a cell is found by: a text's characters, a number as the grid shows it, an error as ERROR.
+std::string found_text(const Cell& cell, const SheetLayout& layout, const sc5view::TextCodec& codec) {
+    switch (cell.kind) {
+    case sc5view::CellKind::Text: return codec.to_utf8(cell.text);
+    case sc5view::CellKind::Number:
+        return sc5view::number_text(cell.value(), sc5view::read_number_format(cell.data), layout.date_base);
+    case sc5view::CellKind::Error: return sc5view::kErrorText;
+    case sc5view::CellKind::Empty: break;
+    }
+    return {};
 }
 
 std::vector<uint8_t> bytes_of(const uint8_t* data, uint32_t size) { return std::vector<uint8_t>(data, data + size); }
@@ -393,6 +607,157 @@ int sc5web_csv(const uint8_t* data, uint32_t size, int sheet) {
     return write_whole(bytes_of(data, size), settings, false, [&](FILE* out) {
         return sc5view::make_csv_writer(out, target, files);
     });
+}
+
+// Whole outputs (sc5web_json, sc5web_csv and their session forms) go to Module.onOutput in parts while
+// `on` is set, and sc5web_result() stays empty.
+void sc5web_stream_output(int on) { g_streamed = on != 0; }
+
+// The session's workbook as sc5web_json writes it.
+int sc5web_session_json(int id, const char* name, uint32_t stop_every) {
+    Session* s = session_of(id);
+    if (!s) return 0;
+    sc5view::AssemblySettings settings;
+    settings.stop_every = stop_every;
+    const std::string file_name = name;
+    return write_whole(s->bytes(), settings, false,
+                       [&](FILE* out) { return sc5view::make_json_writer(out, file_name); });
+}
+
+// Sheet `sheet` (from 1) of the session's workbook as sc5web_csv writes it.
+int sc5web_session_csv(int id, int sheet) {
+    Session* s = session_of(id);
+    if (!s) return 0;
+    sc5view::AssemblySettings settings;
+    settings.stop_every = kStopEvery;
+    settings.only_sheets = {sheet - 1};
+    sc5view::Target target;
+    sc5view::OutputFiles files;
+    return write_whole(s->bytes(), settings, false,
+                       [&](FILE* out) { return sc5view::make_csv_writer(out, target, files); });
+}
+
+// The cells read so far of a range of sheet `sheet` (from 0), rows and columns from 0, columns among
+// every column the sheet describes, as sc5view's JSON writes them: a document of one sheet whose
+// "cells" are those of the range, into sc5web_result(). 1, or 0 on failure.
+int sc5web_cells(int id, int sheet, uint32_t first_row, uint32_t first_col, uint32_t last_row, uint32_t last_col) {
+    Session* s = session_of(id);
+    if (!s) return 0;
+    const SheetLayout* read = s->store().layout(sheet);
+    if (!read || !read->has_columns() || first_row > last_row || first_col > last_col) {
+        g_message = "no such range";
+        return 0;
+    }
+    SheetLayout layout = *read;
+    layout.first = std::max<unsigned>(first_col, read->first);
+    layout.last = std::min<unsigned>(last_col, read->last);
+    if (layout.first > layout.last) {
+        g_message = "no such range";
+        return 0;
+    }
+    std::string collected;
+    StreamTarget target{collected, false};
+    FILE* out = string_stream(target);
+    if (!out) {
+        g_message = "no memory for the output";
+        return 0;
+    }
+    bool ok = false;
+    try {
+        std::unique_ptr<sc5view::SheetWriter> writer = sc5view::make_json_writer(out, "");
+        writer->begin_sheet(layout);
+        each_range_row(s->store(), sheet, first_row, last_row, layout.first, layout.last,
+                       [&](uint32_t r, std::span<const Cell> cells, bool any) {
+                           if (any) writer->row(static_cast<int>(r), cells);
+                       });
+        writer->end_sheet();
+        writer->finish();
+        ok = true;
+    } catch (const std::exception& e) {
+        g_message = e.what();
+    }
+    const bool written = std::fflush(out) == 0 && !std::ferror(out);
+    std::fclose(out);
+    if (ok && !written) {
+        g_message = "no memory for the output";
+        ok = false;
+    }
+    if (ok) g_result = std::move(collected);
+    return ok ? 1 : 0;
+}
+
+// A range (as sc5web_cells takes it) as a copy to the clipboard holds it: tab-separated text into
+// sc5web_result(), one line per row ending in CRLF, and an HTML table into sc5web_extra(). Each cell
+// holds the value sc5view's CSV holds. 1, or 0 on failure.
+const char* sc5web_extra() { return g_extra.data(); }
+uint32_t sc5web_extra_size() { return static_cast<uint32_t>(g_extra.size()); }
+
+int sc5web_copy(int id, int sheet, uint32_t first_row, uint32_t first_col, uint32_t last_row, uint32_t last_col) {
+    Session* s = session_of(id);
+    if (!s) return 0;
+    const SheetLayout* layout = s->store().layout(sheet);
+    if (!layout || !layout->has_columns() || first_row > last_row || first_col > last_col) {
+        g_message = "no such range";
+        return 0;
+    }
+    try {
+        std::string tsv;
+        std::string html = "<table>";
+        sc5view::TextCodec codec;
+        each_range_row(s->store(), sheet, first_row, last_row, first_col, last_col,
+                       [&](uint32_t, std::span<const Cell> cells, bool) {
+                           html += "<tr>";
+                           for (size_t i = 0; i < cells.size(); ++i) {
+                               const std::string text = copied_text(cells[i], *layout, codec);
+                               if (i) tsv += '\t';
+                               append_tsv_field(tsv, text);
+                               html += "<td>";
+                               append_html_text(html, text);
+                               html += "</td>";
+                           }
+                           tsv += "\r\n";
+                           html += "</tr>";
+                       });
+        html += "</table>";
+        g_result = std::move(tsv);
+        g_extra = std::move(html);
+        return 1;
+    } catch (const std::exception& e) {
+        g_message = e.what();
+        return 0;
+    }
+}
+
+// Every cell read so far whose text (a text's characters, a number as the grid shows it, an error as
+// ERROR) holds `query` (UTF-8, ASCII letters in either case): {"count": N, "matches": [[sheet, row,
+// col], ...]} into sc5web_result(), sheet by sheet, row by row, the first `limit` matches listed.
+// 1, or 0 on failure.
+int sc5web_find(int id, const char* query, uint32_t limit) {
+    Session* s = session_of(id);
+    if (!s) return 0;
+    try {
+        const std::string wanted = folded(query);
+        sc5view::TextCodec codec;
+        uint64_t count = 0;
+        std::string matches;
+        for (size_t sheet = 0; sheet < s->store().sheet_count() && !wanted.empty(); ++sheet) {
+            const SheetLayout& layout = *s->store().layout(static_cast<int>(sheet));
+            for (const StoredCell& stored : s->store().rows(static_cast<int>(sheet), 0, UINT32_MAX)) {
+                if (folded(found_text(s->store().cell_of(stored), layout, codec)).find(wanted) == std::string::npos)
+                    continue;
+                if (count++ < limit) {
+                    if (!matches.empty()) matches += ", ";
+                    matches += "[" + std::to_string(sheet) + ", " + std::to_string(stored.row) + ", " +
+                               std::to_string(stored.col) + "]";
+                }
+            }
+        }
+        g_result = "{\"count\": " + std::to_string(count) + ", \"matches\": [" + matches + "]}";
+        return 1;
+    } catch (const std::exception& e) {
+        g_message = e.what();
+        return 0;
+    }
 }
 
 }  // extern "C"

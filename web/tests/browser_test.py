@@ -18,11 +18,14 @@ Screenshots go to the screenshot folder. Exit status 0 when every check passed.
 """
 import argparse
 import base64
+import csv
+import html
 import functools
 import http.server
 import json
 import os
 import pathlib
+import re
 import sys
 import tempfile
 import threading
@@ -30,7 +33,9 @@ import time
 
 from selenium import webdriver
 from selenium.common.exceptions import StaleElementReferenceException
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 failures = []
 
@@ -138,7 +143,7 @@ def page_grid(driver, name, sheet, count):
     rows = {}
     grid = driver.find_element(By.ID, "grid")
     for start in range(0, max(count, 1), 40):
-        driver.execute_script("arguments[0].scrollTop = arguments[1] * 20", grid, start)
+        driver.execute_script("arguments[0].scrollTop = arguments[1] * sc5page.rowHeight()", grid, start)
         check(wait_shown(driver, name, sheet, start), "%s sheet %d: row %d not rendered" % (name, sheet + 1, start + 1))
         rows.update(driver.execute_script(READ_ROWS))
     driver.execute_script("arguments[0].scrollTop = 0", grid)
@@ -225,7 +230,7 @@ def check_cut(driver, path, reference, shots):
     check(wait_done(driver, path.name), path.name + ": did not finish")
     wb = next(w for w in workbooks(driver) if w["name"] == path.name)
     check(wb["state"] == "damaged", "%s: state %s" % (path.name, wb["state"]))
-    text = driver.execute_script("return document.getElementById('message').textContent")
+    text = driver.execute_script("return document.getElementById('messages').textContent")
     check("%s: %s" % (path.name, reason) in text, "%s: message %r, sc5view's reason %r" % (path.name, text, reason))
     compare_workbook(driver, path, reference, shots)
     print("ok   %s: cut short, the page says %r" % (path.name, reason))
@@ -235,7 +240,7 @@ def check_not_worksheet(driver, folder, example):
     bad = folder / "notes.txt"
     bad.write_text("Item,Jan,Feb\nRent,650,650\n")
     open_file(driver, bad)
-    text = wait_for(driver, "!document.getElementById('message').hidden && document.getElementById('message').textContent")
+    text = wait_for(driver, "document.getElementById('messages').textContent")
     check(bool(text) and "notes.txt: not a SuperCalc 5 worksheet" in text, "no message for a text file: %r" % text)
     # The page keeps working: a worksheet opened after it is shown.
     open_file(driver, example)
@@ -281,11 +286,342 @@ def check_drop(driver, example):
 
 def check_close(driver, name):
     before = [w["name"] for w in workbooks(driver)]
-    click(driver, "#workbooks button[data-name=%s] .close" % json.dumps(name))
+    click(driver, "#workbooks .close[data-name=%s]" % json.dumps(name))
     wait_for(driver, "!sc5page.workbooks().some(w => w.name === %s)" % json.dumps(name), timeout=5)
     after = [w["name"] for w in workbooks(driver)]
     check(name not in after and len(after) == len(before) - 1, "closing %s: %s -> %s" % (name, before, after))
     print("ok   closed %s: %d workbooks left" % (name, len(after)))
+
+
+# ---- working in a workbook: the cursor, the cell bar, finding, copying ----------------------------
+
+def reference_document(reference, stem):
+    """sc5view's JSON document; each cell also carries "raw": its value as the document writes it."""
+    text = (reference / (stem + ".json")).read_text(encoding="utf-8")
+    doc = json.loads(text)
+    # One cell per line, in the document's order.
+    lines = [line for line in text.split("\n") if line.startswith('  {"ref": ')]
+    cells = [c for s in doc["sheets"] for c in s["cells"]]
+    check(len(lines) == len(cells), "%s.json: %d cell lines for %d cells" % (stem, len(lines), len(cells)))
+    for cell, line in zip(cells, lines):
+        m = re.search(r'"value": ([^,]*),', line)
+        cell["raw"] = m.group(1) if m else None
+    return doc
+
+
+def cursor(driver):
+    return driver.execute_script("return sc5page.cursor()")
+
+
+def bar(driver):
+    return driver.execute_script("""
+      const out = {};
+      for (const id of ['ref', 'kind', 'value', 'shown', 'display', 'iso', 'align', 'selection']) {
+        const el = document.getElementById('cell-' + id);
+        out[id] = el.parentElement.hidden ? '' : el.textContent;
+      }
+      return out;""")
+
+
+def keys(driver, *sequence):
+    ActionChains(driver).send_keys(*sequence).perform()
+
+
+def chord(driver, modifier, key):
+    ActionChains(driver).key_down(modifier).send_keys(key).key_up(modifier).perform()
+
+
+def go_to(driver, ref):
+    chord(driver, Keys.CONTROL, "g")
+    box = driver.switch_to.active_element
+    check(box.get_attribute("id") == "goto", "Ctrl+G focused %r, not the Go to box" % box.get_attribute("id"))
+    box.send_keys(ref, Keys.ENTER)
+
+
+def bar_shows(driver, ref):
+    return wait_for(driver, "document.getElementById('cell-ref').textContent === %s && "
+                            "document.getElementById('cell-kind').textContent !== ''" % json.dumps(ref), timeout=5)
+
+
+def check_cursor_moves(driver, name):
+    """Click, arrows, Shift+arrows, Home/End, Ctrl+Home/End, PgUp/PgDn and Ctrl+A move the cursor and the
+    selection as in a spreadsheet; the selection's headings are highlighted."""
+    choose_workbook(driver, name)
+    click(driver, "#sheets button", 0)
+    wait_shown(driver, name, 0)
+    rows = next(w for w in workbooks(driver) if w["name"] == name)["sheets"][0]["rows"]
+    cols = driver.execute_script("return document.querySelectorAll('#grid-head > .cell').length")
+    last_row, last_col = rows - 1, cols - 1
+    check(click(driver, "#cell-1-1"), "no cell B2 to click")
+    c = cursor(driver)
+    check((c["row"], c["col"], c["selection"]) == (1, 1, [1, 1, 1, 1]), "after clicking B2 the cursor is %s" % c)
+    check(driver.switch_to.active_element.get_attribute("id") == "grid", "clicking a cell did not focus the grid")
+    page = driver.execute_script("return Math.max(1, Math.floor(document.getElementById('grid').clientHeight / sc5page.rowHeight()) - 1)")
+    S, C = Keys.SHIFT, Keys.CONTROL
+    cases = [  # keys, then the cursor's row and column and the selection [r0, c0, r1, c1]
+        ([Keys.ARROW_RIGHT], (1, 2, [1, 2, 1, 2])),
+        ([Keys.ARROW_DOWN], (2, 2, [2, 2, 2, 2])),
+        ([Keys.ARROW_LEFT, Keys.ARROW_UP], (1, 1, [1, 1, 1, 1])),
+        ([(S, Keys.ARROW_DOWN), (S, Keys.ARROW_RIGHT)], (1, 1, [1, 1, 2, 2])),
+        ([(S, Keys.ARROW_UP), (S, Keys.ARROW_UP)], (1, 1, [0, 1, 1, 2])),
+        ([Keys.HOME], (1, 0, [1, 0, 1, 0])),
+        ([Keys.END], (1, last_col, [1, last_col, 1, last_col])),
+        ([(C, Keys.HOME)], (0, 0, [0, 0, 0, 0])),
+        ([(C, Keys.END)], (last_row, last_col, [last_row, last_col, last_row, last_col])),
+        ([(C, Keys.HOME), Keys.PAGE_DOWN], (min(page, last_row), 0, [min(page, last_row), 0, min(page, last_row), 0])),
+        ([Keys.PAGE_UP], (0, 0, [0, 0, 0, 0])),
+        ([Keys.ARROW_UP, Keys.ARROW_LEFT], (0, 0, [0, 0, 0, 0])),
+        ([Keys.ARROW_DOWN, (C, "a")], (1, 0, [0, 0, last_row, last_col])),
+    ]
+    for sequence, want in cases:
+        for k in sequence:
+            if isinstance(k, tuple):
+                chord(driver, *k)
+            else:
+                keys(driver, k)
+        c = cursor(driver)
+        check((c["row"], c["col"], c["selection"]) == (want[0], want[1], want[2]),
+              "%s: after %r the cursor is %s, expected %s" % (name, sequence, c, want))
+    # Two rows and two columns selected: their headings are highlighted, no others.
+    keys(driver, Keys.ARROW_DOWN)
+    chord(driver, S, Keys.ARROW_DOWN)
+    chord(driver, S, Keys.ARROW_RIGHT)
+    wait_for(driver, "document.querySelectorAll('#grid-head .cell.sel').length === 2", timeout=3)
+    lit = driver.execute_script("""return {cols: Array.from(document.querySelectorAll('#grid-head .cell.sel')).map(e => e.dataset.col),
+        rows: Array.from(document.querySelectorAll('#grid-rows .num.sel')).map(e => e.textContent),
+        cur: document.querySelector('#grid-rows .cell.cur').id,
+        active: document.getElementById('grid').getAttribute('aria-activedescendant')}""")
+    check(lit == {"cols": ["0", "1"], "rows": ["3", "4"], "cur": "cell-2-0", "active": "cell-2-0"},
+          "%s: highlighted headings and cursor %s" % (name, lit))
+    print("ok   %s: %d cursor moves as a spreadsheet makes them; the selection's headings highlighted" % (name, len(cases)))
+
+
+def check_cell_bar(driver, path, reference, shots):
+    """The cell bar of one cell of each kind and display style, reached by Go to, against sc5view's JSON."""
+    name = path.name
+    choose_workbook(driver, name)
+    doc = reference_document(reference, path.stem)
+    shown = 0
+    for sheet in doc["sheets"]:
+        cells = sheet["cells"]
+        click(driver, "#sheets button", sheet["sheet"] - 1)
+        wait_shown(driver, name, sheet["sheet"] - 1)
+        first = driver.execute_script("return document.querySelectorAll('#grid-head > .cell')[0].textContent.trim()")
+        first_col = next(i for i, c in enumerate(sheet["columns"]) if c["name"] == first)
+        seen = set()
+        for cell in cells:
+            kind = (cell["kind"], cell.get("display", {}).get("style"), "iso" in cell, cell["align"])
+            if kind in seen:
+                continue
+            seen.add(kind)
+            go_to(driver, cell["ref"].lower())
+            if not check(bar_shows(driver, cell["ref"]), "%s: the bar does not show %s: %s" % (name, cell["ref"], bar(driver))):
+                continue
+            got = bar(driver)
+            want = {"ref": cell["ref"], "kind": cell["kind"], "align": cell["align"], "selection": "",
+                    "value": "", "shown": "", "display": "", "iso": ""}
+            if cell["kind"] == "text":
+                want["shown"] = cell["text"]
+            elif cell["kind"] == "number":
+                d = cell["display"]
+                want.update(value=cell["raw"], shown=cell["shown"],
+                            display="%s (type %d, flags %d, detail %d)" % (d["style"], d["type"], d["flags"], d["detail"]))
+                if "iso" in cell:
+                    want["iso"] = cell["iso"] if cell["iso"] is not None else "no calendar date"
+            else:
+                want.update(value="ERROR (bytes %s)" % cell["bytes"], shown="ERROR")
+            check(got == want, "%s %s: the cell bar shows %s, sc5view's JSON %s" % (name, cell["ref"], got, want))
+            c = cursor(driver)
+            check((c["row"], c["col"] + first_col) == (cell["row"], cell["col"]), "%s: Go to %s put the cursor at %s" % (name, cell["ref"], c))
+            shown += 1
+            if kind[0] == "number" and kind[2] and not (shots / "cell-bar-date.png").exists():
+                driver.save_screenshot(str(shots / "cell-bar-date.png"))
+    # An empty cell and a reference that is not on the sheet.
+    click(driver, "#sheets button", 0)
+    go_to(driver, "A1")
+    go_to(driver, "ZZZ99999")
+    invalid = driver.execute_script("return document.getElementById('goto').getAttribute('aria-invalid')")
+    check(invalid == "true", "%s: Go to a cell beyond the sheet is not marked invalid (%r)" % (name, invalid))
+    driver.find_element(By.ID, "goto").send_keys(Keys.ESCAPE)
+    print("ok   %s: the cell bar of %d cells (one of each kind, style and alignment) as sc5view's JSON" % (name, shown))
+
+
+def find_text(cell):
+    return cell["text"] if cell["kind"] == "text" else cell["shown"] if cell["kind"] == "number" else "ERROR"
+
+
+def check_find(driver, path, reference, queries, shots):
+    """Find counts every cell of the workbook whose text holds the query, as counted from sc5view's JSON;
+    next and previous walk the matches in the document's order."""
+    name = path.name
+    choose_workbook(driver, name)
+    doc = json.loads((reference / (path.stem + ".json")).read_text(encoding="utf-8"))
+    for query in queries:
+        matches = [(s["sheet"] - 1, c) for s in doc["sheets"] for c in s["cells"] if query.lower() in find_text(c).lower()]
+        chord(driver, Keys.CONTROL, "f")
+        box = driver.switch_to.active_element
+        check(box.get_attribute("id") == "find", "Ctrl+F focused %r" % box.get_attribute("id"))
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys(query, Keys.ENTER)
+        if not matches:
+            if check(wait_for(driver, "document.getElementById('find-count').textContent === 'no match'", timeout=10),
+                     "%s: find %r: %r, sc5view's JSON has no match" % (name, query, driver.find_element(By.ID, "find-count").text)):
+                print("ok   %s: find %r: no match, as in sc5view's JSON" % (name, query))
+            continue
+        want = "1 of %s %s" % (format(len(matches), ","), "match" if len(matches) == 1 else "matches")
+        got = wait_for(driver, "document.getElementById('find-count').textContent === %s && document.getElementById('find-count').textContent"
+                       % json.dumps(want), timeout=20)
+        check(got == want, "%s: find %r counts %r, sc5view's JSON %d" % (name, query, driver.find_element(By.ID, "find-count").text, len(matches)))
+        walk = [0, 1, 0, len(matches) - 1, 0] if len(matches) > 1 else [0, 0]
+        steps = [None, Keys.ENTER, (Keys.SHIFT, Keys.ENTER), (Keys.SHIFT, Keys.ENTER), Keys.ENTER]
+        for step, at in zip(steps, walk):
+            if step == Keys.ENTER:
+                box.send_keys(Keys.ENTER)
+            elif step:
+                chord(driver, *step)
+            sheet, cell = matches[at]
+            ok = wait_for(driver, "document.getElementById('cell-ref').textContent === %s && sc5page.cursor().sheet === %d"
+                          % (json.dumps(cell["ref"]), sheet), timeout=5)
+            check(ok, "%s: find %r match %d: the cursor is at %s %s, sc5view's JSON has %s of sheet %d"
+                  % (name, query, at + 1, cursor(driver), bar(driver)["ref"], cell["ref"], sheet + 1))
+        print("ok   %s: find %r: %d matches as counted from sc5view's JSON; next and previous in order" % (name, query, len(matches)))
+    if shots:
+        driver.save_screenshot(str(shots / "find.png"))
+
+
+# Listens after the page's own copy handler and keeps what it put on the clipboard, both flavours.
+WATCH_COPY = """
+window.__copied = null;
+window.addEventListener('copy', (e) => {
+  window.__copied = {text: e.clipboardData.getData('text/plain'), html: e.clipboardData.getData('text/html')};
+});
+"""
+
+
+def check_copy(driver, path, reference):
+    """Ctrl+C puts the selection on the clipboard as tab-separated text and as an HTML table, each cell the
+    value sc5view's CSV holds."""
+    name = path.name
+    choose_workbook(driver, name)
+    click(driver, "#sheets button", 0)
+    wait_shown(driver, name, 0)
+    with open(reference / (path.stem + ".sheet1.csv"), newline="", encoding="utf-8") as f:
+        csv_rows = list(csv.reader(f))
+    driver.execute_script(WATCH_COPY)
+    cases = [((0, 0), (0, 0)), ((1, 0), (4, 2)), ((0, 0), (len(csv_rows) - 1, len(csv_rows[0]) - 1))]
+    for (r0, c0), (r1, c1) in cases:
+        check(click(driver, "#cell-%d-%d" % (r0, c0)), "no cell %d,%d" % (r0, c0))
+        for _ in range(r1 - r0):
+            chord(driver, Keys.SHIFT, Keys.ARROW_DOWN)
+        for _ in range(c1 - c0):
+            chord(driver, Keys.SHIFT, Keys.ARROW_RIGHT)
+        check(wait_for(driver, "sc5page.copyReady()", timeout=10), "%s: the copy of the selection was not prepared" % name)
+        driver.execute_script("window.__copied = null")
+        chord(driver, Keys.CONTROL, "c")
+        got = wait_for(driver, "window.__copied", timeout=5)
+        rows = [row[c0:c1 + 1] for row in csv_rows[r0:r1 + 1]]
+
+        def tsv_field(v):
+            return '"' + v.replace('"', '""') + '"' if any(ch in v for ch in '\t"\r\n') else v
+        want_text = "".join("\t".join(tsv_field(v) for v in row) + "\r\n" for row in rows)
+        want_html = "<table>" + "".join("<tr>" + "".join("<td>" + html.escape(v, quote=True).replace("&#x27;", "'") + "</td>"
+                                                          for v in row) + "</tr>" for row in rows) + "</table>"
+        if not check(got is not None, "%s: Ctrl+C put nothing on the clipboard" % name):
+            continue
+        check(got["text"] == want_text, "%s: copied text %r, from sc5view's CSV %r" % (name, got["text"][:200], want_text[:200]))
+        # The browser wraps the HTML flavour in a document of its own; the table is the page's.
+        check(want_html in got["html"], "%s: copied HTML %r, from sc5view's CSV %r" % (name, got["html"][:300], want_html[:300]))
+        print("ok   %s: Ctrl+C of %d x %d cells: %d bytes of tab-separated text and an HTML table, both as sc5view's CSV"
+              % (name, r1 - r0 + 1, c1 - c0 + 1, len(want_text.encode())))
+    return want_html
+
+
+# ---- accessibility and layout ---------------------------------------------------------------------
+
+def check_axe(driver, axe_source, state):
+    """axe-core's rules over the page as it is now: no violation."""
+    if not axe_source:
+        return
+    driver.execute_script(axe_source)
+    result = driver.execute_async_script("""
+      const done = arguments[arguments.length - 1];
+      axe.run(document, {resultTypes: ['violations']}).then(
+        r => done({violations: r.violations.map(v => ({id: v.id, impact: v.impact, nodes: v.nodes.length,
+                                                         first: v.nodes[0] && v.nodes[0].target.join(' ')})),
+                   passes: r.passes.length}),
+        e => done({error: String(e)}));""")
+    if not check("error" not in result, "axe on %s: %s" % (state, result.get("error"))):
+        return
+    if check(not result["violations"], "axe on %s: %d violations: %s" % (state, len(result["violations"]), result["violations"])):
+            print("ok   axe-core on %s: %d violations, %d rules passed" % (state, len(result["violations"]), result["passes"]))
+
+
+def check_keyboard(driver, name):
+    """A workbook closes from the keyboard: Tab from its tab to its close button, then Enter."""
+    tab = driver.find_element(By.CSS_SELECTOR, "#workbooks .tab[data-name=%s]" % json.dumps(name))
+    driver.execute_script("arguments[0].focus()", tab)
+    keys(driver, Keys.TAB)
+    close = driver.switch_to.active_element
+    check(close.get_attribute("aria-label") == "Close " + name, "Tab from the %s tab reached %r" % (name, close.get_attribute("aria-label")))
+    keys(driver, Keys.ENTER)
+    gone = wait_for(driver, "!sc5page.workbooks().some(w => w.name === %s)" % json.dumps(name), timeout=5)
+    check(gone, "Enter on the close button did not close %s" % name)
+    workers = driver.execute_script("return sc5page.memory().workers === sc5page.workbooks().length")
+    check(workers, "closing %s left its reader running" % name)
+    print("ok   keyboard: Tab, Enter closed %s and its reader" % name)
+
+
+def check_first_tab_stop(driver):
+    """On the fresh page the first Tab stop is the file input, shown on its visible label."""
+    keys(driver, Keys.TAB)
+    first = driver.switch_to.active_element.get_attribute("id")
+    ring = driver.execute_script("return getComputedStyle(document.querySelector('label[for=files]')).outlineStyle")
+    check(first == "files" and ring != "none", "first Tab stop %r, its label's outline %r" % (first, ring))
+    print("ok   the first Tab stop is the file input; its label shows the focus (outline %s)" % ring)
+
+
+def check_damaged_marks(driver, name):
+    """A damaged workbook's tab says so; its message can be dismissed and stays with its workbook."""
+    choose_workbook(driver, name)
+    mark = driver.execute_script("return document.querySelector('#workbooks .tab[data-name=%s]').textContent" % json.dumps(name))
+    check(mark.endswith("(damaged)"), "%s: the tab reads %r, not marked damaged" % (name, mark))
+    count = lambda: driver.execute_script("return document.querySelectorAll('#messages .message').length")
+    before = count()
+    check(before >= 1, "%s: no message shown" % name)
+    check(click(driver, "#messages .dismiss"), "no Dismiss button")
+    check(count() == before - 1, "%s: Dismiss left %d of %d messages" % (name, count(), before))
+    print("ok   %s: tab marked %r; its message dismissed" % (name, mark[len(name):].strip()))
+
+
+def check_rows_grow(driver, shots):
+    """A larger grid font makes taller rows, and a cell's text fits its row."""
+    driver.execute_script("document.head.insertAdjacentHTML('beforeend', '<style id=big>#grid { font-size: 26px; }</style>');"
+                          "window.dispatchEvent(new Event('resize'))")
+    wait_for(driver, "sc5page.rowHeight() > 30", timeout=5)
+    sizes = driver.execute_script("""const c = document.querySelector('#grid-rows .row .cell');
+      return {row: sc5page.rowHeight(), box: c.getBoundingClientRect().height, text: c.scrollHeight};""")
+    check(sizes["row"] == 40 and sizes["box"] >= sizes["text"] - 1, "rows at a 26 px font: %s" % sizes)
+    driver.save_screenshot(str(shots / "large-font.png"))
+    driver.execute_script("document.getElementById('big').remove(); window.dispatchEvent(new Event('resize'))")
+    wait_for(driver, "sc5page.rowHeight() === 20", timeout=5)
+    print("ok   a 26 px grid font: rows of %d px, the cell's text %d px tall fits" % (sizes["row"], sizes["text"]))
+
+
+def check_dark_and_phone(driver, shots):
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+    colours = driver.execute_script("return [getComputedStyle(document.getElementById('grid')).backgroundColor,"
+                                    " getComputedStyle(document.body).color]")
+    check(colours[0] != "rgb(255, 255, 255)", "dark mode: the grid stays %s" % colours[0])
+    driver.save_screenshot(str(shots / "dark.png"))
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": "light"}]})
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True})
+    driver.execute_script("window.dispatchEvent(new Event('resize'))")
+    time.sleep(0.3)
+    top = driver.execute_script("return document.getElementById('grid').getBoundingClientRect().top")
+    check(top < 844 * 0.3, "phone: the grid starts at %d of 844 px" % top)
+    driver.save_screenshot(str(shots / "phone.png"))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    print("ok   dark mode: grid %s, text %s; on a 390 x 844 phone the grid starts at %d px" % (colours[0], colours[1], top))
 
 
 # Watches frames while a workbook streams: the longest gap between two frames says whether the tab froze.
@@ -307,14 +643,15 @@ def measure_large(driver, path, must_see_early, shots):
                             "JSON.stringify(sc5page.workbooks().find(w => w.name === %s))" % json.dumps(name),
                     timeout=120, interval=0.005)
     early = json.loads(seen) if seen else None
-    if must_see_early:
-        check(early is not None and early["state"] == "reading",
-              "%s: the first rows were not on screen before the reading finished (%s)" % (name, early))
     if early and early["state"] == "reading":
         driver.save_screenshot(str(shots / ("%s-reading.png" % path.stem)))
     check(wait_done(driver, name, timeout=600), name + ": did not finish")
     driver.execute_script("window.__frames.stop = true")
     t = driver.execute_script("return sc5page.timings()")
+    if must_see_early:
+        # The reader hands rows over as it makes them: the page shows them before the last one is read.
+        check(0 < t["firstRows"] < t["finished"],
+              "%s: the first rows were not on screen before the reading finished (%s)" % (name, t))
     wb = next(w for w in workbooks(driver) if w["name"] == name)
     frames = driver.execute_script("return window.__frames")
     # Garbage left from the reading is not the page's: collect it before the figures are taken.
@@ -341,7 +678,7 @@ def check_headings_stay(driver, name, rows, shot):
     """Scrolled down and to the right, the column letters and row numbers are still at the grid's edges."""
     grid = driver.find_element(By.ID, "grid")
     middle = rows // 2
-    driver.execute_script("arguments[0].scrollTop = arguments[1] * 20; arguments[0].scrollLeft = 600", grid, middle)
+    driver.execute_script("arguments[0].scrollTop = arguments[1] * sc5page.rowHeight(); arguments[0].scrollLeft = 600", grid, middle)
     check(wait_shown(driver, name, 0, middle), "%s: row %d not rendered after scrolling" % (name, middle + 1))
     edges = driver.execute_script("""
       const g = document.getElementById('grid').getBoundingClientRect();
@@ -386,7 +723,8 @@ def check_served(driver, page, example, reference):
         rows = sum(s["rows"] for s in workbooks(driver)[0]["sheets"])
         want = sum(len(s["lines"]) for s in text_grid(reference / (example.stem + ".txt")))
         check(rows == want, "served: %s has %d rows, sc5view %d" % (example.name, rows, want))
-        urls = requests_made(driver)
+        # The reader's worker starts from a blob: URL the page makes of its own text: no request leaves it.
+        urls = [u for u in requests_made(driver) if not u.startswith("blob:http://127.0.0.1:%d/" % server.server_address[1])]
         check(urls == [url], "served: requests %s, only the page's own expected" % urls)
         print("ok   served from %s: %s opened with %d rows; requests: %s" % (url, example.name, rows, urls))
     finally:
@@ -401,6 +739,7 @@ def main():
     parser.add_argument("--big", type=pathlib.Path)
     parser.add_argument("--huge", type=pathlib.Path)
     parser.add_argument("--cut", type=pathlib.Path)
+    parser.add_argument("--axe", type=pathlib.Path, help="axe-core's axe.min.js, to check the page's accessibility")
     parser.add_argument("examples", nargs="+", type=pathlib.Path)
     args = parser.parse_args()
     args.screenshots.mkdir(parents=True, exist_ok=True)
@@ -413,13 +752,28 @@ def main():
             driver.get(page_url)
             check(wait_for(driver, "window.sc5page && sc5page.ready()", 20), "the page's module did not start")
             driver.save_screenshot(str(args.screenshots / "empty.png"))
+            axe = args.axe.read_text(encoding="utf-8") if args.axe else None
+            check_axe(driver, axe, "the empty page")
+            check_first_tab_stop(driver)
             check_examples(driver, examples, args.reference, args.screenshots)
             check_not_worksheet(driver, pathlib.Path(work), examples[0])
             check_downloads(driver, work, args.reference, examples[0])
             check_drop(driver, examples[0])
+            showcase = next((p for p in examples if p.name == "showcase.cal"), examples[0])
+            check_cursor_moves(driver, showcase.name)
+            check_cell_bar(driver, showcase, args.reference, args.screenshots)
+            check_axe(driver, axe, "a sound workbook with the cursor on a date")
+            check_copy(driver, showcase, args.reference)
+            check_find(driver, showcase, args.reference, ["a", "total", "ERROR", "1", "no such text"], args.screenshots)
+            check_axe(driver, axe, "the find box with its matches")
+            check_rows_grow(driver, args.screenshots)
+            check_dark_and_phone(driver, args.screenshots)
             if args.cut:
                 check_cut(driver, args.cut.resolve(), args.reference, args.screenshots)
+                check_axe(driver, axe, "a damaged workbook with its message")
+                check_damaged_marks(driver, args.cut.name)
             check_close(driver, examples[-1].name)
+            check_keyboard(driver, "dropped-" + examples[0].name)
             for path, early in ((args.big, True), (args.huge, False)):
                 if path:
                     measure_large(driver, path.resolve(), early, args.screenshots)
