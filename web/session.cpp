@@ -14,6 +14,7 @@
 #include "damage_report.h"
 #include "exit_status.h"
 #include "grid.h"
+#include "input_record.h"
 #include "json_text.h"
 #include "linked_filter.h"
 #include "number_text.h"
@@ -302,15 +303,23 @@ public:
     void finish() override {}
 };
 
-uint64_t count_cells(const std::vector<uint8_t>& bytes) {
+// A whole read of the workbook that keeps nothing: how many cells it has, and the report of the sheets
+// the end of the file cuts short (empty for none).
+struct PlainRead {
+    uint64_t cells = 0;
+    std::string damage;
+};
+
+PlainRead read_plainly(const std::vector<uint8_t>& bytes) {
     sc5::MemoryFile file(bytes);
     CountingWriter writer;
-    CellAssembler assembler(writer, sc5view::AssemblySettings{});
+    sc5view::RowWatch rows(writer);
+    CellAssembler assembler(rows, sc5view::AssemblySettings{});
     sc5::Instance instance(linked_filter(), file.handle(), assembler);
     uint8_t info[SC5_FILE_INFO_SIZE] = {};
-    if (instance.open(info) != 0) return 0;
-    sc5view::stream_workbook(instance, assembler, nullptr);
-    return assembler.cells();
+    if (instance.open(info) != 0) return {};
+    const sc5view::WorkbookRead read = sc5view::read_workbook_watching(instance, assembler, file, nullptr);
+    return {assembler.cells(), read.cut_sheets.empty() ? "" : sc5view::cut_sheets_report(read.cut_sheets, rows)};
 }
 
 // Reads the workbook to its end with the output muted, then returns to `save` and reads on from there
@@ -386,7 +395,7 @@ FILE* string_stream(StreamTarget& target) {
 // `return_at_middle`, the read stops at the save point nearest the middle of the cells, reads the rest
 // of the workbook unseen, returns to that save point and reads on from there.
 int write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings settings, bool return_at_middle,
-                 const std::function<std::unique_ptr<sc5view::SheetWriter>(FILE*)>& make_writer) {
+                 const std::function<std::unique_ptr<sc5view::SheetWriter>(FILE*, const sc5view::InputRecord&)>& make_writer) {
     std::string collected;
     std::string damage;
     StreamTarget target{collected, g_streamed};
@@ -397,9 +406,13 @@ int write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings set
     }
     bool ok = false;
     try {
-        const uint64_t middle = return_at_middle ? count_cells(bytes) / 2 : 0;
+        const PlainRead whole = return_at_middle ? read_plainly(bytes) : PlainRead{};
+        const uint64_t middle = whole.cells / 2;
         sc5::MemoryFile file(bytes);
-        std::unique_ptr<sc5view::SheetWriter> writer = make_writer(out);
+        // What the JSON document's closing fields say, filled in before it is finished.
+        sc5view::InputRecord record;
+        record.started = true;
+        std::unique_ptr<sc5view::SheetWriter> writer = make_writer(out, record);
         sc5view::RowWatch rows(*writer);
         CellAssembler assembler(rows, settings);
         MutableSink sink(assembler);
@@ -418,6 +431,7 @@ int write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings set
                 }
             }
             sheets = assembler.sheets_seen();
+            damage = whole.damage;
         } else {
             const sc5view::WorkbookRead read = sc5view::read_workbook_watching(instance, assembler, file, nullptr);
             sheets = read.sheets;
@@ -426,6 +440,8 @@ int write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings set
         if (!settings.only_sheets.empty() && settings.only_sheets.back() >= sheets)
             throw std::runtime_error("no sheet " + std::to_string(settings.only_sheets.back() + 1) + ": the workbook has " +
                                      std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets"));
+        record.code = damage.empty() ? sc5view::Exit::Ok : sc5view::Exit::Damaged;
+        record.message = damage;
         writer->finish();
         ok = true;
     } catch (const std::exception& e) {
@@ -591,9 +607,10 @@ int sc5web_json(const uint8_t* data, uint32_t size, const char* name, uint32_t s
     sc5view::AssemblySettings settings;
     settings.stop_every = stop_every;
     const std::string file_name = name;
-    return write_whole(bytes_of(data, size), settings, return_at_middle != 0, [&](FILE* out) {
-        return sc5view::make_json_writer(out, file_name);
-    });
+    return write_whole(bytes_of(data, size), settings, return_at_middle != 0,
+                       [&](FILE* out, const sc5view::InputRecord& record) {
+                           return sc5view::make_json_writer(out, file_name, &record);
+                       });
 }
 
 // Sheet `sheet` (from 1) as `sc5view --format csv --sheet N` writes it, into sc5web_result(). The result
@@ -604,7 +621,7 @@ int sc5web_csv(const uint8_t* data, uint32_t size, int sheet) {
     settings.only_sheets = {sheet - 1};
     sc5view::Target target;
     sc5view::OutputFiles files;
-    return write_whole(bytes_of(data, size), settings, false, [&](FILE* out) {
+    return write_whole(bytes_of(data, size), settings, false, [&](FILE* out, const sc5view::InputRecord&) {
         return sc5view::make_csv_writer(out, target, files);
     });
 }
@@ -620,8 +637,9 @@ int sc5web_session_json(int id, const char* name, uint32_t stop_every) {
     sc5view::AssemblySettings settings;
     settings.stop_every = stop_every;
     const std::string file_name = name;
-    return write_whole(s->bytes(), settings, false,
-                       [&](FILE* out) { return sc5view::make_json_writer(out, file_name); });
+    return write_whole(s->bytes(), settings, false, [&](FILE* out, const sc5view::InputRecord& record) {
+        return sc5view::make_json_writer(out, file_name, &record);
+    });
 }
 
 // Sheet `sheet` (from 1) of the session's workbook as sc5web_csv writes it.
@@ -633,8 +651,9 @@ int sc5web_session_csv(int id, int sheet) {
     settings.only_sheets = {sheet - 1};
     sc5view::Target target;
     sc5view::OutputFiles files;
-    return write_whole(s->bytes(), settings, false,
-                       [&](FILE* out) { return sc5view::make_csv_writer(out, target, files); });
+    return write_whole(s->bytes(), settings, false, [&](FILE* out, const sc5view::InputRecord&) {
+        return sc5view::make_csv_writer(out, target, files);
+    });
 }
 
 // The cells read so far of a range of sheet `sheet` (from 0), rows and columns from 0, columns among
