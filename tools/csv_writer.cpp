@@ -1,6 +1,8 @@
 // csv_writer.cpp - RFC 4180 records: one per row, one field per column of the range, CRLF line ends,
-// fields with a comma, quote or line break quoted and their quotes doubled. Texts are UTF-8, numbers
-// plain values that read back exactly (dates as YYYY-MM-DD, times as HH:MM:SS), errors ERROR.
+// fields with a comma, quote or line break quoted and their quotes doubled, a record of one empty field
+// as "". Texts are UTF-8, numbers plain values that read back exactly (dates as YYYY-MM-DD, times as
+// HH:MM:SS), errors ERROR.
+#include "grid.h"
 #include "number_text.h"
 #include "output_buffer.h"
 #include "text_codec.h"
@@ -32,12 +34,13 @@ void append_field(std::string& out, std::string_view field) {
     out += '"';
 }
 
-// A text a spreadsheet opening the file would not keep as text but run as a formula (= + - @), or one
-// that begins with a tab or carriage return, which some spreadsheets drop before doing the same. The '
+// A text a spreadsheet opening the file would not keep as text but run as a formula (= + - @). The '
 // in front keeps it text there, at the price of a changed value for every other reader. These are
-// ASCII, so the worksheet's byte and the UTF-8 text begin alike.
+// ASCII, so the worksheet's byte and the UTF-8 text begin alike. (A tab or carriage return in front,
+// which some spreadsheets drop before doing the same, cannot occur: the codec writes those bytes as
+// the code page's characters for them.)
 bool needs_guard(std::string_view text) {
-    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    return !text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos;
 }
 
 class CsvWriter : public SheetWriter {
@@ -60,6 +63,9 @@ public:
             field(cells[i], field_);
             append_field(line, field_);
         }
+        // A record of one empty field would be an empty line, which most readers skip as no record
+        // at all: quoted, it is a field.
+        if (cells.size() == 1 && field_.empty()) line += "\"\"";
         line += "\r\n";
         out_.written();
     }
@@ -82,7 +88,7 @@ private:
             codec_.append_utf8(cell.text, out);
             return;
         case CellKind::Number: out = csv_number(cell.value(), read_number_format(cell.data), layout_.date_base); return;
-        case CellKind::Error: out = "ERROR"; return;
+        case CellKind::Error: out = kErrorText; return;
         }
     }
 

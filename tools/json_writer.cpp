@@ -2,10 +2,12 @@
 // The positions the filter delivers as empty cells are left out (their absence says enough); every
 // other cell, a text without characters included, carries its position, kind and alignment code,
 // numbers and errors also the 8 bytes of their double in file order as hex, so nothing the filter
-// delivered is lost, and numbers their display description and the text the grid shows for them;
-// numbers shown as dates or times also their ISO 8601 form (null where no calendar date stands for
-// the day). `file` is the input's path as it was given; `status` and `message` end the document with
-// what became of the workbook (ok, or damaged: what could be read is above).
+// delivered is lost, numbers their display description, numbers and errors the text the grid shows
+// for them (`shown`). Values are written as the CSV writes them (123456789, 1e+21). Numbers shown as
+// dates or times also carry their ISO 8601 form (null where no calendar date stands for the day).
+// `file` is the input's path as it was given; `status` and `message` end the document with what
+// became of the workbook (ok, or damaged: what could be read is above).
+#include "grid.h"
 #include "json_text.h"
 #include "number_text.h"
 #include "output_buffer.h"
@@ -125,7 +127,7 @@ private:
         case CellKind::Number: {
             const NumberFormat f = read_number_format(cell.data);
             s += ", \"kind\": \"number\", \"value\": ";
-            s += shortest_text(cell.value());
+            s += shortest_plain_text(cell.value());
             if (f.style == NumberStyle::Date || f.style == NumberStyle::Time) {
                 const std::optional<std::string> iso = iso_date_time(cell.value(), f, layout_.date_base);
                 s += ", \"iso\": ";
@@ -151,6 +153,8 @@ private:
         case CellKind::Error:
             s += ", \"kind\": \"error\", \"bytes\": \"";
             append_hex_bytes(s, cell.data.value, sizeof cell.data.value);
+            s += "\", \"shown\": \"";
+            s += kErrorText;
             s += '"';
             break;
         case CellKind::Empty: break;

@@ -52,19 +52,6 @@ const char* const kNamespaces[][2] = {
     {"xmlns:calcext", "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0"},
 };
 
-// The pictures code page 437 shows for the bytes 1 to 31, which an XML document cannot hold as
-// control characters: a text keeps one character for each byte (0, which a text does not hold,
-// as the symbol for it).
-const char* const kControlPictures[32] = {
-    "\u2400", "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
-    "\u25D8", "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C",
-    "\u25BA", "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
-    "\u2191", "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
-};
-
-// Byte 127, the last control character, as the code page shows it.
-constexpr char kDeletePicture[] = "\u2302";
-
 // libxml2 reports a failed write on standard error by itself; the writer reports it as one line of its
 // own instead.
 void ignore_message(void*, const char*, ...) {}
@@ -315,43 +302,20 @@ private:
         return "PT" + clock.substr(0, 2) + "H" + clock.substr(3, 2) + "M" + clock.substr(6) + "S";
     }
 
-    // A text as its paragraphs, one a line: runs of spaces as text:s (a paragraph folds plain ones),
-    // tabs as text:tab, control characters as the pictures the code page shows for them. A text with
-    // a tab or a line feed also carries the whole string as its value, which is what a spreadsheet
-    // program takes for the cell (its paragraphs alone would lose the tabs).
-    static void text_content(XmlOut& x, const std::string& utf8) {
-        std::string text;
-        for (char ch : utf8) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (c < 0x20 && c != '\t' && c != '\n')
-                text += kControlPictures[c];
-            else if (c == 0x7F)
-                text += kDeletePicture;
-            else
-                text += ch;
-        }
+    // A text as one paragraph, with runs of spaces as text:s (a paragraph folds plain ones). The
+    // codec has made every byte a printable character, so nothing else needs a markup of its own.
+    static void text_content(XmlOut& x, std::string_view text) {
         x.attr("office:value-type", "string").attr("calcext:value-type", "string");
-        if (text.find_first_of("\t\n") != std::string::npos) x.attr("office:string-value", text);
-        size_t begin = 0;
-        for (size_t end = text.find('\n'); ; end = text.find('\n', begin)) {
-            paragraph(x, std::string_view(text).substr(begin, end == std::string::npos ? std::string::npos : end - begin));
-            if (end == std::string::npos) break;
-            begin = end + 1;
-        }
-    }
-
-    static void paragraph(XmlOut& x, std::string_view line) {
         x.start("text:p");
         std::string run;
         size_t i = 0;
-        while (i < line.size()) {
-            const char c = line[i];
-            if (c == ' ' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t' || i + 1 == line.size() ||
-                             line[i + 1] == ' ')) {
-                // One space between words stays plain; a run that leads, ends, follows a tab or is
-                // longer than one is counted.
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == ' ' && (i == 0 || text[i - 1] == ' ' || i + 1 == text.size() || text[i + 1] == ' ')) {
+                // One space between words stays plain; a run that leads, ends or is longer than one is
+                // counted.
                 size_t n = 0;
-                while (i < line.size() && line[i] == ' ') ++n, ++i;
+                while (i < text.size() && text[i] == ' ') ++n, ++i;
                 x.text(run);
                 run.clear();
                 x.start("text:s");
@@ -359,13 +323,7 @@ private:
                 x.end();
                 continue;
             }
-            if (c == '\t') {
-                x.text(run);
-                run.clear();
-                x.start("text:tab").end();
-            } else {
-                run += c;
-            }
+            run += c;
             ++i;
         }
         x.text(run);

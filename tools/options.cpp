@@ -216,9 +216,9 @@ Options:
                     (default: one per core; output to standard output is always one at a time)
   --width N         split the text grid into column pages N characters wide (default: the terminal's
                     width when standard output is one, else unlimited; 0 unlimited)
-  --guard-formulas  csv: put ' before texts that begin with = + - @ (or a tab or a carriage
-                    return), which a spreadsheet opening the file would run as formulas; off by
-                    default, since it changes those texts
+  --guard-formulas  csv: put ' before texts that begin with = + - @, which a spreadsheet
+                    opening the file would run as formulas; off by default, since it changes those
+                    texts
   --manifest FILE   one JSON line per input: path, size, SHA-256, status (ok, damaged,
                     not-a-worksheet, unreadable, failed, interrupted, not-started), message,
                     sheets and cells read, and each output with its size and SHA-256; written

@@ -47,24 +47,6 @@ void append_repeated(std::string& out, std::string_view s, unsigned width) {
     }
 }
 
-bool is_control(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7F;
-}
-
-bool is_printable(std::string_view s) {
-    for (char c : s)
-        if (is_control(c)) return false;
-    return true;
-}
-
-// `s` with control characters shown as '?', into `out` (replacing what it held).
-void printable_into(std::string& out, std::string_view s) {
-    out.assign(s);
-    for (char& c : out)
-        if (is_control(c)) c = '?';
-}
-
 void drop_trailing_spaces(std::string& line, size_t from) {
     size_t end = line.size();
     while (end > from && line[end - 1] == ' ') --end;
@@ -120,12 +102,9 @@ private:
             return i + 1;
         case CellKind::Text: break;
         }
-        // Texts are laid out as they are, unless they hold control characters to show as '?'.
-        std::string_view text = cell.text;
-        if (!is_printable(text)) {
-            printable_into(text_, cell.text);
-            text = text_;
-        }
+        // Texts are laid out byte for byte: the conversion of the line shows a control byte as the
+        // code page's character for it, one column wide like every other.
+        const std::string_view text = cell.text;
         if (cell.alignment == kAlignRepeat) {
             // A repeated text also fills the gap after it, so that a rule of such cells runs unbroken.
             const bool gap_follows = i + 1 < cells_.size();
@@ -152,7 +131,6 @@ private:
     unsigned first_column_;
     bool open_end_;
     bool gap_filled_ = false;  // the last cell laid out took the gap after it
-    std::string text_;         // the text cell being laid out, shown printable
 };
 
 }  // namespace

@@ -4,8 +4,9 @@
 // Cells are laid out by their alignment codes (0 left, 1 right, 2 centre, 3 repeated to fill the
 // cell); a left-aligned text runs on over the empty cells to its right and past the last column,
 // other texts are cut at their width, and a number that cannot be shown in its width fills it with
-// '#'. Widths count characters of the worksheet's code page: lines come back in that code page, with
-// control characters shown as '?', and are converted to UTF-8 only once laid out.
+// '#'. Widths count characters of the worksheet's code page: lines come back in that code page, byte
+// for byte, and are converted to UTF-8 (text_codec.h, which shows every byte, the control bytes too,
+// as one character) only once laid out.
 #pragma once
 
 #include "sheet.h"

@@ -27,9 +27,6 @@ constexpr double kLargestExactWhole = 9007199254740992.0;
 // JavaScript writes numbers without an exponent from 1e-6 (point -5) to below 1e21 (point 21).
 constexpr int kPlainPointLow = -5;
 constexpr int kPlainPointHigh = 21;
-// JSON values have no exponent from 1e-4 to below 1e6, as printf's %g with its default precision.
-constexpr int kJsonExponentLow = -4;
-constexpr int kJsonExponentHigh = 6;
 
 const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -318,19 +315,6 @@ std::string shortest_plain_text(double value) {
     }
 #endif
     return javascript_layout(shortest_digits(value));
-}
-
-std::string shortest_text(double value) {
-    if (!std::isfinite(value)) return non_finite_text(value);
-    // JSON has no exponent from 10^-4 up to below 10^6.
-    std::string plain;
-    if (short_decimal_plain_text(value, 100, 1000000000000, plain)) return plain;
-    const DecimalDigits d = shortest_digits(value);
-    if (d.is_zero()) return d.negative ? "-0" : "0";
-    const int exponent = d.point - 1;
-    const std::string sign = d.negative ? "-" : "";
-    if (exponent >= kJsonExponentLow && exponent < kJsonExponentHigh) return sign + plain_digits(d, decimals_of(d));
-    return sign + scientific_digits(d, -1, 'e', true);
 }
 
 std::optional<unsigned> general_exponent_decimals(double value) {

@@ -31,11 +31,8 @@ std::string csv_number(double value, const NumberFormat& format, const DateBase&
 std::optional<std::string> iso_date_time(double value, const NumberFormat& format, const DateBase& base);
 
 // The shortest decimal that reads back as `value`, as JavaScript writes numbers: no exponent from 1e-6
-// up to 1e21 (123456789, 0.000001), an exponent beyond (1e+21, 1.5e-7); 0 for -0.
+// up to 1e21 (123456789, 0.000001), an exponent beyond (1e+21, 1.5e-7); 0 for -0. CSV and JSON write
+// their values so.
 std::string shortest_plain_text(double value);
-
-// The shortest decimal that reads back as `value`, with an exponent from 1e6 up and below 1e-4
-// (1.5e-07, 1e+20), as JSON values are written; -0 keeps its sign.
-std::string shortest_text(double value);
 
 }  // namespace sc5view

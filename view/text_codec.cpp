@@ -1,4 +1,5 @@
-// text_codec.cpp - code page 437 to UTF-8 by a table of the characters 0x80 to 0xFF.
+// text_codec.cpp - code page 437 to UTF-8 by tables of the characters the code page shows for the
+// control bytes and for 0x80 to 0xFF.
 #include "text_codec.h"
 
 #include <cstring>
@@ -6,6 +7,18 @@
 namespace sc5view {
 
 namespace {
+
+// Faces, card suits, notes, arrows and triangles (0x01-0x1F). Byte 0 ends a text and never reaches
+// a host inside one; it stands for itself.
+constexpr char16_t kControls[32] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 0x00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 0x10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+
+// The house (0x7F).
+constexpr char16_t kDelete = 0x2302;
 
 // Accented letters, currency signs and punctuation (0x80-0xAF), the box-drawing and block characters
 // (0xB0-0xDF), Greek letters and mathematical signs (0xE0-0xFF).
@@ -42,9 +55,26 @@ void append_utf8(char32_t c, std::string& out) {
     }
 }
 
+// The bytes that stand for themselves in UTF-8: the printable ASCII characters.
+bool is_plain(uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }
+
+// Whether all eight bytes of `word` are plain: none is below 0x20 and none above 0x7E (the tests for
+// "a byte below n" and "a byte above n" that work on every byte of a word at once).
+bool all_plain(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    const uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+    const uint64_t above_tilde = ((word + kOnes * (127 - 0x7E)) | word) & kHighs;
+    return (below_space | above_tilde) == 0;
+}
+
 }  // namespace
 
-char32_t cp437_character(uint8_t byte) { return byte < 0x80 ? char32_t{byte} : char32_t{kUpperHalf[byte - 0x80]}; }
+char32_t cp437_character(uint8_t byte) {
+    if (byte < 0x20) return kControls[byte];
+    if (byte == 0x7F) return kDelete;
+    return byte < 0x80 ? char32_t{byte} : char32_t{kUpperHalf[byte - 0x80]};
+}
 
 std::string cp437_to_utf8(std::string_view bytes) {
     std::string out;
@@ -53,18 +83,18 @@ std::string cp437_to_utf8(std::string_view bytes) {
     return out;
 }
 
-// Runs of ASCII, nearly all of most texts and every byte of a grid line without accents or box
-// characters, are appended whole.
+// Runs of printable ASCII, nearly all of most texts and every byte of a grid line without accents or
+// box characters, are appended whole.
 void append_cp437_as_utf8(std::string_view bytes, std::string& out) {
     size_t i = 0;
     while (i < bytes.size()) {
         size_t run = i;
-        // Eight bytes at a time while none has its top bit set.
+        // Eight bytes at a time while all are plain.
         for (uint64_t word; run + 8 <= bytes.size(); run += 8) {
             std::memcpy(&word, bytes.data() + run, 8);
-            if (word & 0x8080808080808080ULL) break;
+            if (!all_plain(word)) break;
         }
-        while (run < bytes.size() && static_cast<uint8_t>(bytes[run]) < 0x80) ++run;
+        while (run < bytes.size() && is_plain(static_cast<uint8_t>(bytes[run]))) ++run;
         out.append(bytes.data() + i, run - i);
         if (run == bytes.size()) break;
         append_utf8(cp437_character(static_cast<uint8_t>(bytes[run])), out);

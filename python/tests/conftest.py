@@ -18,7 +18,7 @@ RANDOM_BOOKS = 6
 
 
 # Every workbook the comparisons read: the examples, then generated ones, by file name.
-GENERATED_NAMES = [f"book{i}.cal" for i in range(1, RANDOM_BOOKS + 1)] + ["typed.cal"]
+GENERATED_NAMES = [f"book{i}.cal" for i in range(1, RANDOM_BOOKS + 1)] + ["typed.cal", "probe.cal"]
 WORKBOOK_NAMES = [p.name for p in EXAMPLES] + GENERATED_NAMES
 
 
@@ -40,11 +40,13 @@ def sc5view() -> Path:
 
 @pytest.fixture(scope="session")
 def generated(tmp_path_factory) -> Path:
-    """A folder of generated workbooks: random.../book<N>.cal, typed.cal and dense<N>.cal."""
+    """A folder of generated workbooks: random.../book<N>.cal, typed.cal, dense<N>.cal and probe.cal
+    (every control byte, a one-column sheet, errors)."""
     folder = tmp_path_factory.mktemp("workbooks")
     make = build_tool("sc5_make_workbooks")
     subprocess.run([make, "random", str(RANDOM_BOOKS), folder], check=True)
     subprocess.run([make, "typed", folder / "typed.cal"], check=True)
+    subprocess.run([build_tool("sc5_make_probe_workbook"), folder / "probe.cal"], check=True)
     for seed in range(1, 9):
         subprocess.run([make, "dense", "40000", folder / f"dense{seed}.cal", "20", str(seed)], check=True)
     return folder
@@ -76,6 +78,7 @@ def as_sc5view_cell(cell: sc5.Cell) -> dict:
         out["shown"] = cell.shown
     else:
         out["bytes"] = cell.raw.hex()
+        out["shown"] = cell.shown
     out["alignment"] = cell.alignment
     return out
 

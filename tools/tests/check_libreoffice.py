@@ -30,7 +30,6 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from libreoffice_session import LibreOffice  # noqa: E402
-from ods_text import as_ods_text  # noqa: E402
 
 from com.sun.star.sheet.FormulaResult import STRING  # noqa: E402
 from com.sun.star.table.CellContentType import EMPTY, FORMULA, TEXT  # noqa: E402
@@ -195,7 +194,7 @@ def compare(fmt, book, lo_sheets, report):
             if cell["kind"] == "text":
                 if cell["text"] == "":
                     problem = lo and "holds %r for an empty text" % (lo[1],)
-                elif not lo or lo[0] != "text" or lo[1] != (as_ods_text(cell["text"]) if fmt == "ods" else cell["text"]):
+                elif not lo or lo[0] != "text" or lo[1] != cell["text"]:
                     problem = "shows %r, sc5view %r" % (lo and lo[1], cell["text"])
             elif cell["kind"] == "error":
                 if not lo or lo[0] != "error" or lo[1] != "#N/A":

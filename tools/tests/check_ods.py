@@ -19,9 +19,6 @@ import sys
 import xml.etree.ElementTree as ET
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ods_text import as_ods_text  # noqa: E402
-
 NS = {
     "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0",
     "style": "urn:oasis:names:tc:opendocument:xmlns:style:1.0",
@@ -114,11 +111,10 @@ def check_cell(where, cell, got, styles):
     check(style in styles, f"{where}: style {style!r} is not defined")
     shown = "\n".join(paragraph_text(p) for p in got.findall(q("text:p")))
     if cell["kind"] == "text":
-        text = as_ods_text(cell["text"])
+        text = cell["text"]
         check(kind == "string" and shown == text, f"{where}: {kind} {shown!r}, not the text {text!r}")
         value = got.get(q("office:string-value"))
-        check(value == (text if any(c in text for c in "\t\n") else None),
-              f"{where}: string value {value!r} for the text {text!r}")
+        check(value is None, f"{where}: string value {value!r} beside its paragraph, for the text {text!r}")
     elif cell["kind"] == "error":
         check(got.get(q("table:formula")) == "of:=NA()" and got.get(q("calcext:value-type")) == "error"
               and shown == "#N/A", f"{where}: error cell {got.attrib}")

@@ -6,6 +6,7 @@
 //   sheet 3  large and small numbers, negative zero, the extremes of a double
 //   sheet 4  error values and texts that XML and spreadsheets treat specially (runs of spaces,
 //            markup characters, control characters, tabs and line feeds)
+//   sheet 5  one column, with rows that have no cell and a text of none between the others
 //
 //   sc5_make_probe_workbook FILE
 #include "worksheet_builder.h"
@@ -127,6 +128,13 @@ SheetSpec magnitudes_sheet() {
     return table("large and small", formats, values, 26);
 }
 
+// The bytes 1 to 31 and 127, in order.
+std::string control_bytes() {
+    std::string bytes;
+    for (char c = 1; c < 32; ++c) bytes += c;
+    return bytes + '\x7F';
+}
+
 SheetSpec errors_and_texts_sheet() {
     SheetSpec s;
     s.settings = settings(4, 20, 24);
@@ -142,6 +150,19 @@ SheetSpec errors_and_texts_sheet() {
                             at(3, label("=1+1"))}},
         RowSpec{5, {}, {}, {at(0, label("code page 437")), at(1, label("\x9C" "5 \xE1" "eta \xB0\xB1\xB2")),
                             at(2, label("\x01\x03 ctrl\x1B \x7F")), at(3, label("tab\there\nnext \tline"))}},
+        RowSpec{6, {}, {}, {at(0, label("every control byte")), at(3, label(control_bytes()))}},
+    };
+    return s;
+}
+
+// A record of a one-column sheet holds one field: an empty cell there is an empty record, which
+// readers must not skip.
+SheetSpec one_column_sheet() {
+    SheetSpec s;
+    s.settings = settings(1, 12, 12);
+    s.rows = {
+        RowSpec{0, {}, {}, {at(0, label("one column"))}}, RowSpec{2, {}, {}, {at(0, label(""))}},
+        RowSpec{3, {}, {}, {at(0, first(42, 0x04))}},     RowSpec{5, {}, {}, {at(0, label("last"))}},
     };
     return s;
 }
@@ -156,7 +177,7 @@ int main(int argc, char** argv) {
     Workbook wb;
     wb.rows = 60;
     wb.cols = 9;
-    wb.sheets = {rounding_sheet(), dates_sheet(), magnitudes_sheet(), errors_and_texts_sheet()};
+    wb.sheets = {rounding_sheet(), dates_sheet(), magnitudes_sheet(), errors_and_texts_sheet(), one_column_sheet()};
     const Bytes bytes = wb.build();
     FILE* f = std::fopen(argv[1], "wb");
     if (!f) return 1;

@@ -11,6 +11,8 @@
 #   sc5view.archive    every input of a batch accounted for: manifest, status, exit code, folder trees
 #   sc5view.xlsx       the xlsx output read back with openpyxl
 #   sc5view.ods        the ods output read back with Python's zip and XML readers
+#   sc5view.texts      every text byte the same character in JSON, CSV, the grid and xlsx; CSV records
+#                      of one empty field; JSON values as the CSV writes them, errors' shown texts
 #   sc5view.libreoffice  the xlsx and ods outputs opened in LibreOffice Calc against sc5view's own
 #   sc5view.unit       unit tests of the writers' parts
 set(examples ${PROJECT_SOURCE_DIR}/examples)
@@ -85,9 +87,12 @@ if(XLSXWRITER_FOUND AND LIBZIP_FOUND)
 endif()
 
 # sc5view.ods: the ods output of the examples and the probe workbook read back with Python's zip and
-# XML readers.
+# XML readers; sc5view.texts: the probe's texts, numbers and errors in JSON, CSV, the grid and xlsx.
 add_executable(sc5_make_probe_workbook ${CMAKE_CURRENT_SOURCE_DIR}/tests/make_probe_workbook.cpp)
 target_link_libraries(sc5_make_probe_workbook PRIVATE sc5_builder sc5_warnings)
+add_test(NAME sc5view.texts
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_texts.py $<TARGET_FILE:sc5view>
+          $<TARGET_FILE:sc5_make_probe_workbook> ${scratch}/texts)
 if(ODS_FOUND)
   add_test(NAME sc5view.ods
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_ods.py $<TARGET_FILE:sc5view>

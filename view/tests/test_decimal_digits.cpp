@@ -115,11 +115,6 @@ TEST(SpreadsheetDigits, ToCharsPathGivesWhatPrintfGives) {
     }
     EXPECT_EQ(differences, 0);
 }
-
-// The JSON form stays the one std::to_chars writes in its general format.
-TEST(ShortestDigits, JsonFormIsToCharsGeneral) {
-    for (double v : hard_doubles()) ASSERT_EQ(shortest_text(v), to_chars_text(v, std::chars_format::general)) << v;
-}
 #endif
 
 // The significant digits of a written number: no sign, point, exponent, nor zeros at either end.

@@ -323,17 +323,6 @@ TEST(NumberText, PlainShortestTextWritesNumbersAsJavaScriptDoes) {
     for (const auto& c : cases) EXPECT_EQ(shortest_plain_text(c.value), c.text) << c.value;
 }
 
-TEST(NumberText, ShortestTextKeepsTheJsonForm) {
-    const struct {
-        double value;
-        const char* text;
-    } cases[] = {
-        {1e20, "1e+20"}, {1.5e-7, "1.5e-07"}, {123456789012.0, "1.23456789012e+11"}, {-0.0, "-0"},
-        {999999, "999999"}, {1e6, "1e+06"}, {0.0001, "0.0001"}, {0.00012345, "0.00012345"}, {5e-324, "5e-324"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(shortest_text(c.value), c.text) << c.value;
-}
-
 TEST(ColumnNames, IndexesOfNames) {
     const struct {
         const char* name;
