@@ -37,7 +37,7 @@ step() { printf '\n==== %s ====\n' "$*"; }
 
 step "native build (sc5view for the reference outputs)"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j "$jobs" --target sc5view sc5filter sc5_make_workbooks trace_dump
+cmake --build "$root/build" -j "$jobs" --target sc5view sc5filter sc5_make_workbooks sc5_make_probe_workbook trace_dump
 
 step "WebAssembly build (build-web)"
 emcmake cmake -S "$root/web" -B "$root/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -51,6 +51,8 @@ rm -rf "$ref"
 mkdir -p "$ref/workbooks"
 "$root/build/tests/cross/trace_dump" --write-generated "$ref/workbooks"
 "$root/build/tools/sc5_make_workbooks" dense 100000 "$ref/workbooks/dense-1e5.cal"
+# Every control byte, errors, a one-column sheet: the page's characters are sc5view's.
+"$root/build/tools/sc5_make_probe_workbook" "$ref/workbooks/generated-probe.cal"
 huge=()
 if [[ ${SC5_WEB_HUGE:-0} == 1 ]]; then
   "$root/build/tools/sc5_make_workbooks" dense 1000000 "$ref/workbooks/dense-1e6.cal"
