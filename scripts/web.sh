@@ -17,7 +17,8 @@
 #                       dark mode and a phone's screen (screenshots in build-web/screenshots)
 # over the examples, the trace check's generated workbooks, a generated workbook of 10^5 cells and two
 # workbooks cut short
-# (with SC5_WEB_HUGE=1 also one of 10^6 cells, measured in the browser).
+# (with SC5_WEB_HUGE=1 also one of 10^6 cells, measured in the browser and closed again; with
+# SC5_WEB_HUGE=3 one of 3*10^6 cells too).
 #
 # Environment: SC5_JOBS (parallel jobs, default 8).
 set -euo pipefail
@@ -54,9 +55,13 @@ mkdir -p "$ref/workbooks"
 # Every control byte, errors, a one-column sheet: the page's characters are sc5view's.
 "$root/build/tools/sc5_make_probe_workbook" "$ref/workbooks/generated-probe.cal"
 huge=()
-if [[ ${SC5_WEB_HUGE:-0} == 1 ]]; then
+if [[ ${SC5_WEB_HUGE:-0} != 0 ]]; then
   "$root/build/tools/sc5_make_workbooks" dense 1000000 "$ref/workbooks/dense-1e6.cal"
   huge=(--huge "$ref/workbooks/dense-1e6.cal")
+fi
+if [[ ${SC5_WEB_HUGE:-0} == 3 ]]; then
+  "$root/build/tools/sc5_make_workbooks" dense 3000000 "$ref/workbooks/dense-3e6.cal"
+  huge+=(--huge "$ref/workbooks/dense-3e6.cal")
 fi
 # Cut short: the showcase within its third sheet, a generated workbook in the middle.
 head -c 3000 "$root/examples/showcase.cal" >"$ref/workbooks/cut-showcase.cal"

@@ -144,20 +144,15 @@
       size: file.size, state: 'reading', damage: '', messages: [], asks: new Map(), memory: 0 };
     workbooks.push(wb);
     select(wb);
-    file.arrayBuffer().then((bytes) => {
-      if (!workbooks.includes(wb)) return;
-      wb.worker = new Worker(workerUrl);
-      wb.worker.onmessage = (e) => onWorkerMessage(wb, e.data);
-      wb.worker.onerror = (e) => {
-        if (wb.state === 'reading') wb.state = 'failed';
-        addMessage(wb.name + ': the reader stopped: ' + (e.message || 'unknown error'), wb);
-        showProgress();
-      };
-      wb.worker.postMessage({ type: 'open', name: file.name, module: moduleBytes.slice(), bytes }, [bytes]);
-    }, (e) => {
-      closeWorkbook(wb);
-      addMessage(file.name + ': cannot read the file: ' + e.message);
-    });
+    // The worker reads the file itself: not even its bytes pass through this thread.
+    wb.worker = new Worker(workerUrl);
+    wb.worker.onmessage = (e) => onWorkerMessage(wb, e.data);
+    wb.worker.onerror = (e) => {
+      if (wb.state === 'reading') wb.state = 'failed';
+      addMessage(wb.name + ': the reader stopped: ' + (e.message || 'unknown error'), wb);
+      showProgress();
+    };
+    wb.worker.postMessage({ type: 'open', name: file.name, module: moduleBytes, file });
   }
 
   // ---- rows as they come ----------------------------------------------------------------------------
@@ -247,8 +242,14 @@
   function closeWorkbook(wb) {
     const at = workbooks.indexOf(wb);
     if (at < 0) return;
-    if (wb.worker) wb.worker.terminate();
+    if (wb.worker) {
+      wb.worker.terminate();
+      // The ended worker may outlive this call; its handlers must not keep the workbook.
+      wb.worker.onmessage = wb.worker.onerror = null;
+    }
     wb.worker = null;
+    wb.sheets = [];
+    if (found && found.workbook === wb) found = null;
     for (const a of wb.asks.values()) a.resolve({ failure: 'the workbook was closed', parts: [] });
     workbooks.splice(at, 1);
     if (current === wb) current = workbooks[Math.min(at, workbooks.length - 1)] || null;
@@ -747,6 +748,7 @@
   }
 
   const stem = (name) => name.replace(/\.[^.]*$/, '');
+  let lastDownload = null;  // for the browser test: how the latest download came
 
   async function download(what, fileName, type, kind) {
     const wb = current;
@@ -754,6 +756,7 @@
     const a = await ask(wb, what, { sheet: wb.sheet });
     if (a.failure || !a.ok) { addMessage(wb.name + ': ' + (a.failure || a.message), wb); return; }
     save(a.parts, fileName, type);
+    lastDownload = { name: fileName, parts: a.parts.length, bytes: a.parts.reduce((n, p) => n + p.length, 0) };
     if (a.ok === 2) addMessage(wb.name + ': ' + a.message + '. The ' + kind + ' holds what could be read.', wb);
   }
 
@@ -787,6 +790,7 @@
       sheets: wb.sheets.filter(Boolean).map((s) => ({ index: s.index, rows: s.lines.length, cells: s.filled })) })),
     memory: () => ({ wasmBytes: workbooks.reduce((n, wb) => n + wb.memory, 0), workers: workbooks.filter((wb) => wb.worker).length }),
     rowHeight: () => rowPx,
+    lastDownload: () => lastDownload,
     cursor: () => {
       const sh = sheetShown();
       if (!sh) return null;

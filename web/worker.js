@@ -3,7 +3,7 @@
 // questions about the workbook (cells, copies, finding, downloads) from the module's cell store.
 // Closing the workbook ends the worker, and with it all the memory the module took.
 //
-// Messages from the page: {type: 'open', name, module (bytes of the module), bytes (the worksheet)},
+// Messages from the page: {type: 'open', name, module (bytes of the module), file (the worksheet's File)},
 // then {type: 'ask', ask, what, ...} at any time. To the page: {type: 'rows', events (the module's
 // take() texts joined as one JSON array), state, memory}; {type: 'answer', ask, ...}; {type: 'part',
 // ask, bytes} for each part of a download before its answer.
@@ -61,7 +61,15 @@
       post({ type: 'refused', message: 'the page could not start its reader: ' + e });
       return;
     }
-    session = withBytes(new Uint8Array(m.bytes), (ptr, n) => mod._sc5web_open(ptr, n));
+    let bytes;
+    try {
+      bytes = new Uint8Array(await m.file.arrayBuffer());
+    } catch (e) {
+      post({ type: 'refused', message: 'cannot read the file: ' + e.message });
+      return;
+    }
+    session = withBytes(bytes, (ptr, n) => mod._sc5web_open(ptr, n));
+    bytes = null;
     if (!session) {
       post({ type: 'refused', message: message() });
       return;

@@ -268,6 +268,20 @@ def check_downloads(driver, download_dir, reference, example):
                 print("ok   download %s: %d bytes, the same as sc5view's" % (name, target.stat().st_size))
 
 
+def check_streamed_download(driver, download_dir, reference, path):
+    """A workbook's JSON comes from the worker in parts of about a megabyte, never whole in the module,
+    and the parts make sc5view's file."""
+    choose_workbook(driver, path.name)
+    driver.find_element(By.ID, "download-json").click()
+    target = pathlib.Path(download_dir) / (path.stem + ".json")
+    if check(wait_file(target, timeout=120), "no download %s" % target.name):
+        how = driver.execute_script("return sc5page.lastDownload()")
+        want = (reference / target.name).read_bytes()
+        check(target.read_bytes() == want, "%s differs from sc5view's" % target.name)
+        check(how["parts"] >= len(want) // 2**20, "%s came in %d parts for %d bytes" % (target.name, how["parts"], len(want)))
+        print("ok   download %s: %d bytes in %d parts, the same as sc5view's" % (target.name, len(want), how["parts"]))
+
+
 def check_drop(driver, example):
     """A file dropped on the page opens like one chosen: the drop event carries it as a File."""
     data = base64.b64encode(example.read_bytes()).decode("ascii")
@@ -672,6 +686,15 @@ def measure_large(driver, path, must_see_early, shots):
               memory["used"] / 2**20, memory["total"] / 2**20, metrics.get("JSHeapUsedSize", 0) / 2**20,
               memory["wasm"] / 2**20, memory["nodes"], metrics.get("Nodes", 0)))
     check(wb["state"] == "done", "%s: state %s" % (name, wb["state"]))
+    if not must_see_early:
+        # Closed, the workbook's reader ends and the module's memory goes with it.
+        check_close(driver, name)
+        driver.execute_cdp_cmd("HeapProfiler.collectGarbage", {})
+        after = driver.execute_script("return {used: performance.memory.usedJSHeapSize, wasm: sc5page.memory().wasmBytes}")
+        check(after["wasm"] < memory["wasm"], "%s: module memory %d before closing, %d after" % (name, memory["wasm"], after["wasm"]))
+        check(after["used"] < memory["used"], "%s: JS heap %d before closing, %d after" % (name, memory["used"], after["used"]))
+        print("     closed: module memory %.1f MB (was %.1f MB), JS heap used %.1f MB" % (
+            after["wasm"] / 2**20, memory["wasm"] / 2**20, after["used"] / 2**20))
 
 
 def check_headings_stay(driver, name, rows, shot):
@@ -737,7 +760,7 @@ def main():
     parser.add_argument("--reference", required=True, type=pathlib.Path)
     parser.add_argument("--screenshots", required=True, type=pathlib.Path)
     parser.add_argument("--big", type=pathlib.Path)
-    parser.add_argument("--huge", type=pathlib.Path)
+    parser.add_argument("--huge", type=pathlib.Path, action="append", default=[])
     parser.add_argument("--cut", type=pathlib.Path)
     parser.add_argument("--axe", type=pathlib.Path, help="axe-core's axe.min.js, to check the page's accessibility")
     parser.add_argument("examples", nargs="+", type=pathlib.Path)
@@ -774,9 +797,11 @@ def main():
                 check_damaged_marks(driver, args.cut.name)
             check_close(driver, examples[-1].name)
             check_keyboard(driver, "dropped-" + examples[0].name)
-            for path, early in ((args.big, True), (args.huge, False)):
+            for path, early in [(args.big, True)] + [(h, False) for h in args.huge]:
                 if path:
                     measure_large(driver, path.resolve(), early, args.screenshots)
+            if args.big:
+                check_streamed_download(driver, work, args.reference, args.big.resolve())
             if any(w["name"] == "showcase.cal" for w in workbooks(driver)):
                 choose_workbook(driver, "showcase.cal")
                 click(driver, "#sheets button", 1)
