@@ -81,7 +81,7 @@ std::unique_ptr<SheetWriter> make_writer(const ConvertContext& c, const std::str
     }
     case Format::Json:
     case Format::Jsonl: return make_json_writer(stream_for(target, files, part), input, &record);
-    case Format::Xlsx: return make_xlsx_writer(files.create_named(target.path));
+    case Format::Xlsx: return make_xlsx_writer(files.create_named(target.path), name);
     case Format::Ods: return make_ods_writer(files.create_named(target.path));
     case Format::Trace: return make_null_writer();
     }

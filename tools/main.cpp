@@ -64,7 +64,7 @@ void print_version(const Options& o) {
     } catch (const sc5::LoadError& e) {
         std::printf("filter: %s\n", e.what());
     }
-    std::printf("xlsx output: %s\n", xlsx_available() ? "yes" : "no (built without libxlsxwriter)");
+    std::printf("xlsx output: %s\n", xlsx_available() ? "yes" : "no (built without libzip and libxml2)");
     std::printf("ods output: %s\n", ods_available() ? "yes" : "no (built without libzip and libxml2)");
 }
 
@@ -116,7 +116,7 @@ int run(int argc, char** argv) {
     }
     if (o.inputs.empty()) return usage_error("no input file");
     if (o.format == Format::Xlsx && !xlsx_available())
-        return usage_error("this sc5view was built without libxlsxwriter: --format xlsx is not available");
+        return usage_error("this sc5view was built without libzip and libxml2: --format xlsx is not available");
     if (o.format == Format::Ods && !ods_available())
         return usage_error("this sc5view was built without libzip and libxml2: --format ods is not available");
 

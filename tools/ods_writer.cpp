@@ -15,14 +15,14 @@
 #include "number_text.h"
 #include "ods_styles.h"
 #include "ods_xml.h"
+#include "package_date.h"
+#include "scratch_file.h"
 #include "text_codec.h"
+#include "xml_document.h"
+#include "zip_package.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlwriter.h>
-#include <zip.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cerrno>
@@ -57,20 +57,6 @@ const char* const kNamespaces[][2] = {
 void ignore_message(void*, const char*, ...) {}
 
 [[noreturn]] void fail(const std::string& what) { throw ConvertError(Exit::Output, "ods: " + what); }
-
-// An unnamed file in `dir` (so it shares the output's file system and goes away with the process).
-FILE* scratch_file(const std::filesystem::path& dir) {
-    std::string pattern = (dir / ".sc5view-ods.XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) fail(std::string("cannot create a scratch file: ") + std::strerror(errno));
-    ::unlink(pattern.c_str());
-    FILE* f = ::fdopen(fd, "w+b");
-    if (!f) {
-        ::close(fd);
-        fail(std::string("cannot create a scratch file: ") + std::strerror(errno));
-    }
-    return f;
-}
 
 xmlTextWriterPtr xml_writer_on(FILE* f) {
     xmlOutputBufferPtr out = xmlOutputBufferCreateFile(f, nullptr);
@@ -118,22 +104,13 @@ std::string iso_date(const CivilDate& d) {
 
 class OdsWriter : public SheetWriter {
 public:
-    explicit OdsWriter(const std::string& path) : path_(path) {
+    explicit OdsWriter(const std::string& path) : path_(path), zip_(path, "ods", package_date()) {
         // libxml2 sets up its globals on first use, which is not safe from several threads at once
         // (a batch converts inputs in parallel): once, before any writer of any thread.
         static std::once_flag xml_ready;
         std::call_once(xml_ready, xmlInitParser);
         xmlSetGenericErrorFunc(nullptr, ignore_message);  // for this thread, as libxml2 keeps it
-        int err = 0;
-        zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-        if (!zip_) {
-            zip_error_t e;
-            zip_error_init_with_code(&e, err);
-            const std::string reason = zip_error_strerror(&e);
-            zip_error_fini(&e);
-            fail("cannot start " + path + ": " + reason);
-        }
-        body_file_ = scratch_file(scratch_dir());
+        body_file_ = scratch_file(scratch_dir(), "ods");
         body_ = xml_writer_on(body_file_);
     }
 
@@ -142,7 +119,6 @@ public:
         if (body_) xmlFreeTextWriter(body_);
         if (body_file_) std::fclose(body_file_);
         if (content_file_) std::fclose(content_file_);
-        if (zip_) zip_discard(zip_);
     }
 
     void begin_sheet(const SheetLayout& layout) override {
@@ -339,7 +315,7 @@ private:
 
     // content.xml: the styles, then the tables of the scratch file.
     void write_content() {
-        content_file_ = scratch_file(scratch_dir());
+        content_file_ = scratch_file(scratch_dir(), "ods");
         xmlTextWriterPtr w = xml_writer_on(content_file_);
         XmlOut x(w);
         x.begin_document().start("office:document-content");
@@ -361,59 +337,33 @@ private:
     }
 
     static std::string manifest() {
-        xmlBufferPtr buf = xmlBufferCreate();
-        xmlTextWriterPtr w = buf ? xmlNewTextWriterMemory(buf, 0) : nullptr;
-        if (!w) {
-            if (buf) xmlBufferFree(buf);
-            fail("cannot start the xml writer");
-        }
-        XmlOut x(w);
-        x.begin_document().start("manifest:manifest").attr("xmlns:manifest", "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
-        x.attr("manifest:version", "1.3");
-        const char* const entries[][2] = {{"/", kMimeType}, {"content.xml", "text/xml"}};
-        for (const auto& e : entries) {
-            x.start("manifest:file-entry").attr("manifest:full-path", e[0]).attr("manifest:media-type", e[1]);
-            if (e[0][1] == '\0') x.attr("manifest:version", "1.3");
-            x.end();
-        }
-        const bool ok = x.end().end_document().ok();
-        xmlFreeTextWriter(w);
-        std::string out(reinterpret_cast<const char*>(xmlBufferContent(buf)), static_cast<size_t>(xmlBufferLength(buf)));
-        xmlBufferFree(buf);
-        if (!ok) fail("cannot write the manifest");
-        return out;
-    }
-
-    void add_part(const char* name, zip_source_t* source, bool stored) {
-        if (!source) fail(std::string("cannot add ") + name + ": " + zip_strerror(zip_));
-        const zip_int64_t index = zip_file_add(zip_, name, source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            fail(std::string("cannot add ") + name + ": " + zip_strerror(zip_));
-        }
-        if (stored && zip_set_file_compression(zip_, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0)
-            fail(std::string("cannot store ") + name + ": " + zip_strerror(zip_));
+        return xml_document(
+            [](XmlOut& x) {
+                x.start("manifest:manifest").attr("xmlns:manifest", "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
+                x.attr("manifest:version", "1.3");
+                const char* const entries[][2] = {{"/", kMimeType}, {"content.xml", "text/xml"}};
+                for (const auto& e : entries) {
+                    x.start("manifest:file-entry").attr("manifest:full-path", e[0]).attr("manifest:media-type", e[1]);
+                    if (e[0][1] == '\0') x.attr("manifest:version", "1.3");
+                    x.end();
+                }
+                x.end();
+            },
+            "the ods manifest");
     }
 
     void pack() {
-        manifest_ = manifest();
-        add_part("mimetype", zip_source_buffer(zip_, kMimeType, sizeof kMimeType - 1, 0), true);
-        add_part("META-INF/manifest.xml", zip_source_buffer(zip_, manifest_.data(), manifest_.size(), 0), false);
-        // The source owns the content file from here on; libzip closes it with the archive.
-        std::rewind(content_file_);
-        zip_source_t* content = zip_source_filep(zip_, content_file_, 0, -1);
-        if (content) content_file_ = nullptr;
-        add_part("content.xml", content, false);
-        if (zip_close(zip_) != 0) fail(std::string("cannot write ") + path_ + ": " + zip_strerror(zip_));
-        zip_ = nullptr;
+        zip_.add("mimetype", kMimeType, kStored);
+        zip_.add("META-INF/manifest.xml", manifest());
+        zip_.add("content.xml", std::exchange(content_file_, nullptr));
+        zip_.close();
     }
 
     std::string path_;
-    zip_t* zip_ = nullptr;
+    ZipPackage zip_;
     FILE* body_file_ = nullptr;
     xmlTextWriterPtr body_ = nullptr;
     FILE* content_file_ = nullptr;
-    std::string manifest_;
     OdsStyles styles_;
     SheetLayout layout_;
     int next_row_ = 0;

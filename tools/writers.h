@@ -28,8 +28,9 @@ std::unique_ptr<SheetWriter> make_csv_writer(FILE* single, const Target& target,
 // alignment, ended by the status of `record` (when given), which the caller settles before finish().
 std::unique_ptr<SheetWriter> make_json_writer(FILE* out, std::string file_name,
                                               const InputRecord* record = nullptr);
-// One worksheet per sheet into the file at `path`, written in constant-memory mode.
-std::unique_ptr<SheetWriter> make_xlsx_writer(const std::string& path);
+// One worksheet per sheet into the xlsx package at `path`, written in constant memory; its document
+// properties name sc5view and `source_name`, the input's file name.
+std::unique_ptr<SheetWriter> make_xlsx_writer(const std::string& path, const std::string& source_name);
 // One table per sheet into the OpenDocument spreadsheet at `path`, written in constant memory.
 std::unique_ptr<SheetWriter> make_ods_writer(const std::string& path);
 // Each sheet's columns and widths, rows, non-empty cells and date base; as text, or as one JSON

@@ -1,10 +1,15 @@
-// xlsx_writer.cpp - one worksheet per sheet (Sheet1, Sheet2, ...) through libxlsxwriter in its
-// constant-memory mode, which writes each row out when the next one begins. Cells keep their row and
-// column; columns get the widths of the description; numbers get a number format derived from their
-// display description; dates and times are written as day numbers of the 1900 numbering that xlsx
-// uses, so they show as dates; errors become the formula =NA() with the error #N/A as its stored result
-// (xlsx_error_results.h). Alignment codes become horizontal
-// alignments, the repeating code 3 the fill alignment.
+// xlsx_writer.cpp - one worksheet per sheet (Sheet1, Sheet2, ...) in an xlsx package, in constant
+// memory. Cells keep their row and column; columns get the widths of the description; numbers are
+// written as the shortest text that reads back as the same double, with a number format derived from
+// their display description (xlsx_number_format.h); dates and times are written as day numbers of the
+// 1900 numbering that xlsx uses, so they show as dates; errors (and numbers that are not finite) are
+// the formula NA() with the error #N/A as its stored result; texts are shared strings. Alignment codes
+// become horizontal alignments, the repeating code 3 the fill alignment.
+//
+// Each worksheet's XML and the shared strings go to unnamed scratch files beside the output as the
+// rows come (every write checked); the parts whose contents are known only at the end (the styles, the
+// workbook) are made then with libxml2, and libzip packs everything once. The ZIP entries carry the
+// package date (package_date.h), so the same input makes the same bytes.
 #include "writers.h"
 
 #ifdef SC5VIEW_WITH_XLSX
@@ -12,20 +17,40 @@
 #include "calendar.h"
 #include "exit_status.h"
 #include "number_format.h"
+#include "scratch_file.h"
 #include "text_codec.h"
-#include "xlsx_error_results.h"
 #include "xlsx_number_format.h"
+#include "xlsx_parts.h"
+#include "xlsx_text.h"
+#include "zip_package.h"
 
-#include <xlsxwriter.h>
-
+#include <charconv>
+#include <cmath>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace sc5view {
 
 namespace {
+
+constexpr char kFormat[] = "xlsx";
+constexpr size_t kFlushAt = 1 << 16;  // a scratch buffer is written out once it holds this much
+// zlib's default level: at level 1 the worksheets pack in half the time into a file a quarter larger.
+constexpr Packing kPacking{false, 6};
+
+constexpr char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr char kWorksheetStart[] =
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
+constexpr char kSharedStringsStart[] = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+constexpr char kPageMargins[] =
+    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
 
 // The width of a portrait page between its default margins (8.5 inches less 2 x 0.7), in pixels at
 // 96 per inch, and a column's width in pixels as spreadsheets draw it: 7 per character and 5 of
@@ -33,96 +58,237 @@ namespace {
 constexpr double kPortraitPixels = (8.5 - 1.4) * 96;
 double column_pixels(unsigned width) { return width * 7.0 + 5.0; }
 
-lxw_format_alignments horizontal(uint16_t code) {
-    switch (code) {
-    case kAlignRight: return LXW_ALIGN_RIGHT;
-    case kAlignCentre: return LXW_ALIGN_CENTER;
-    case kAlignRepeat: return LXW_ALIGN_FILL;
-    default: return LXW_ALIGN_LEFT;
-    }
+// A column's width as the file holds it: characters of the font's digit width, the padding included,
+// in 256ths of a character.
+double stored_width(unsigned width) {
+    if (width == 0) return 0;
+    return static_cast<unsigned>((width * 7.0 + 5.0) / 7.0 * 256.0) / 256.0;
 }
+
+// A column's letters: A to Z, then AA, AB, ...
+std::string column_letters(unsigned index) {
+    std::string s;
+    for (unsigned n = index + 1; n > 0; n = (n - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return s;
+}
+
+void append_number(unsigned long long v, std::string& out) {
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+// The shortest decimal that reads back as `v` (at most 17 significant digits); negative zero as 0, as
+// the CSV output writes it (a spreadsheet program would show its sign in a scientific format).
+void append_double(double v, std::string& out) {
+    if (v == 0) {
+        out += '0';
+        return;
+    }
+    char buf[32];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+struct ScratchCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using Scratch = std::unique_ptr<FILE, ScratchCloser>;
+
+// A scratch file and the bytes not yet written to it.
+struct ScratchPart {
+    Scratch file;
+    std::string pending;
+
+    void flush_if_full() {
+        if (pending.size() >= kFlushAt) flush();
+    }
+    void flush() {
+        write_scratch(file.get(), pending, kFormat);
+        pending.clear();
+    }
+    // Writes the rest and hands the file over, ready to be read from its start.
+    FILE* finish() {
+        flush();
+        finish_scratch(file.get(), kFormat);
+        return file.release();
+    }
+};
 
 class XlsxWriter : public SheetWriter {
 public:
-    explicit XlsxWriter(const std::string& path) : path_(path) {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        book_ = workbook_new_opt(path.c_str(), &options);
-        if (!book_) throw ConvertError(Exit::Output, "cannot start the xlsx workbook " + path);
-    }
-
-    ~XlsxWriter() override {
-        // A workbook that did not finish is freed without writing anything.
-        if (book_) lxw_workbook_free(book_);
+    XlsxWriter(const std::string& path, std::string source_name)
+        : path_(path), source_name_(std::move(source_name)), date_(package_date()), zip_(path, kFormat, date_) {
+        strings_.file.reset(scratch_file(scratch_dir(), kFormat));
+        strings_.pending.reserve(kFlushAt * 2);
+        strings_.pending += kXmlDeclaration;
+        strings_.pending += kSharedStringsStart;
     }
 
     void begin_sheet(const SheetLayout& layout) override {
         layout_ = layout;
-        const std::string name = "Sheet" + std::to_string(layout.index + 1);
-        sheet_ = workbook_add_worksheet(book_, name.c_str());
-        if (!sheet_) throw ConvertError(Exit::Output, "cannot add the worksheet " + name);
+        sheet_names_.push_back("Sheet" + std::to_string(layout.index + 1));
+        sheet_.file.reset(scratch_file(scratch_dir(), kFormat));
+        sheet_.pending.reserve(kFlushAt * 2);
+        columns_.clear();
         for (unsigned c = layout.first; layout.has_columns() && c <= layout.last; ++c)
-            check(worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                       layout.columns[c].width, nullptr));
-        set_up_pages(layout);
+            columns_.push_back(column_letters(c));
+        sheet_head(layout);
     }
 
     void row(int row, std::span<const Cell> cells) override {
-        for (size_t i = 0; i < cells.size(); ++i)
-            write_cell(static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(layout_.first + i), cells[i]);
+        row_text_.clear();
+        append_number(static_cast<unsigned long long>(row) + 1, row_text_);
+        row_open_ = false;
+        for (size_t i = 0; i < cells.size(); ++i) write_cell(columns_[i], cells[i]);
+        if (row_open_) sheet_.pending += "</row>";
+        sheet_.flush_if_full();
+        strings_.flush_if_full();
     }
 
-    void end_sheet() override {}
+    void end_sheet() override {
+        std::string& out = sheet_.pending;
+        out += "</sheetData>";
+        out += kPageMargins;
+        out += "<pageSetup orientation=\"";
+        out += landscape(layout_) ? "landscape" : "portrait";
+        out += "\" fitToHeight=\"0\"/></worksheet>";
+        sheets_.emplace_back(sheet_.finish());
+    }
 
     void finish() override {
-        lxw_workbook* book = std::exchange(book_, nullptr);
-        const lxw_error err = workbook_close(book);
-        if (err != LXW_NO_ERROR) throw ConvertError(Exit::Output, std::string("xlsx: ") + lxw_strerror(err));
-        if (has_errors_) mark_error_results(path_);
+        // A workbook holds at least one sheet.
+        if (sheets_.empty()) {
+            SheetLayout empty;
+            begin_sheet(empty);
+            end_sheet();
+        }
+        strings_.pending += "</sst>";
+        FILE* strings = strings_.finish();
+        zip_.add("[Content_Types].xml", xlsx_content_types(static_cast<int>(sheets_.size())), kPacking);
+        zip_.add("_rels/.rels", xlsx_package_relationships(), kPacking);
+        zip_.add("docProps/core.xml", xlsx_core_properties(source_name_, date_), kPacking);
+        zip_.add("docProps/app.xml", xlsx_app_properties(), kPacking);
+        zip_.add("xl/workbook.xml", xlsx_workbook(sheet_names_), kPacking);
+        zip_.add("xl/_rels/workbook.xml.rels", xlsx_workbook_relationships(static_cast<int>(sheets_.size())), kPacking);
+        zip_.add("xl/styles.xml", xlsx_styles(number_formats_, styles_), kPacking);
+        zip_.add("xl/sharedStrings.xml", strings, kPacking);
+        for (size_t i = 0; i < sheets_.size(); ++i) {
+            const std::string name = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+            zip_.add(name.c_str(), sheets_[i].release(), kPacking);
+        }
+        zip_.close();
     }
 
 private:
+    std::filesystem::path scratch_dir() const {
+        std::filesystem::path dir = std::filesystem::path(path_).parent_path();
+        return dir.empty() ? "." : dir;
+    }
+
     // Printed, each sheet is one page wide (as many pages long as it needs), on a landscape page when
-    // its columns do not fit a portrait one, with its first row repeated on every page as the heading.
-    void set_up_pages(const SheetLayout& layout) {
+    // its columns do not fit a portrait one, with its first row repeated on every page as the heading
+    // (the workbook names it).
+    static bool landscape(const SheetLayout& layout) {
         double pixels = 0;
         for (unsigned c = layout.first; layout.has_columns() && c <= layout.last; ++c)
             pixels += column_pixels(layout.columns[c].width);
-        if (pixels > kPortraitPixels) worksheet_set_landscape(sheet_);
-        worksheet_fit_to_pages(sheet_, 1, 0);
-        check(worksheet_repeat_rows(sheet_, 0, 0));
+        return pixels > kPortraitPixels;
     }
 
-    void write_cell(lxw_row_t r, lxw_col_t c, const Cell& cell) {
+    void sheet_head(const SheetLayout& layout) {
+        std::string& out = sheet_.pending;
+        out += kXmlDeclaration;
+        out += kWorksheetStart;
+        out += sheets_.empty() ? "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
+                               : "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>";
+        out += "<sheetFormatPr defaultRowHeight=\"15\"/>";
+        if (layout.has_columns()) {
+            out += "<cols>";
+            for (unsigned c = layout.first; c <= layout.last; ++c) {
+                out += "<col min=\"";
+                append_number(c + 1, out);
+                out += "\" max=\"";
+                append_number(c + 1, out);
+                out += "\" width=\"";
+                append_double(stored_width(layout.columns[c].width), out);
+                out += "\" customWidth=\"1\"/>";
+            }
+            out += "</cols>";
+        }
+        out += "<sheetData>";
+    }
+
+    // <c r="B3" s="2" with the row begun where it is the row's first cell.
+    void cell_start(const std::string& column, unsigned style) {
+        std::string& out = sheet_.pending;
+        if (!row_open_) {
+            out += "<row r=\"";
+            out += row_text_;
+            out += "\">";
+            row_open_ = true;
+        }
+        out += "<c r=\"";
+        out += column;
+        out += row_text_;
+        out += "\" s=\"";
+        append_number(style, out);
+        out += '"';
+    }
+
+    void write_cell(const std::string& column, const Cell& cell) {
         switch (cell.kind) {
         case CellKind::Empty: return;
         case CellKind::Text:
             if (cell.text.empty()) return;
-            text_.clear();
-            codec_.append_utf8(cell.text, text_);
-            check(worksheet_write_string(sheet_, r, c, text_.c_str(), format_of(cell, kind_of(cell))));
+            text_cell(column, cell);
             return;
-        case CellKind::Error:
-            check(worksheet_write_formula_str(sheet_, r, c, kErrorFormula, format_of(cell, kind_of(cell)), kErrorResult));
-            has_errors_ = true;
-            return;
+        case CellKind::Error: error_cell(column, style_of(cell, kind_of(cell))); return;
         case CellKind::Number: break;
         }
         CellFormats& kind = kind_of(cell);
-        // Negative zero as 0, as the CSV output writes it: a spreadsheet program would show its sign
-        // in a scientific format (-0.00E+00) where sc5view shows none.
-        double value = cell.value() == 0 ? 0.0 : cell.value();
+        double value = cell.value();
+        // A number no spreadsheet can hold is shown as what it is: not a value.
+        if (!std::isfinite(value)) {
+            error_cell(column, general_style_of(cell, kind));
+            return;
+        }
+        unsigned style = 0;
         if (kind.style == NumberStyle::Date || kind.style == NumberStyle::Time) {
             const std::optional<double> serial = serial_1900(value, layout_.date_base);
-            if (!serial) {
-                // A day no calendar date stands for is shown as its number.
-                if (!kind.general) kind.general = format_for({}, cell.alignment);
-                check(worksheet_write_number(sheet_, r, c, value, kind.general));
-                return;
-            }
-            value = *serial;
+            // A day no calendar date stands for is shown as its number.
+            style = serial ? style_of(cell, kind) : general_style_of(cell, kind);
+            if (serial) value = *serial;
+        } else {
+            style = number_style_of(cell, kind, value);
         }
-        check(worksheet_write_number(sheet_, r, c, value, number_format_of(cell, kind, value)));
+        cell_start(column, style);
+        std::string& out = sheet_.pending;
+        out += "><v>";
+        append_double(value, out);
+        out += "</v></c>";
+    }
+
+    // The error value as spreadsheet programs read and keep it: the formula NA() with the error as its
+    // stored result, so a reader that does not recalculate still sees #N/A, and a total over it is an
+    // error too, not a silent 0.
+    void error_cell(const std::string& column, unsigned style) {
+        cell_start(column, style);
+        sheet_.pending += " t=\"e\"><f>NA()</f><v>#N/A</v></c>";
+    }
+
+    // A text is the next shared string: each text cell its own, so the table needs no memory of the
+    // texts before it.
+    void text_cell(const std::string& column, const Cell& cell) {
+        cell_start(column, style_of(cell, kind_of(cell)));
+        std::string& out = sheet_.pending;
+        out += " t=\"s\"><v>";
+        append_number(strings_count_++, out);
+        out += "</v></c>";
+        utf8_.clear();
+        codec_.append_utf8(cell.text, utf8_);
+        std::string& s = strings_.pending;
+        s += xlsx_text_needs_preserve(utf8_) ? "<si><t xml:space=\"preserve\">" : "<si><t>";
+        append_xlsx_text(utf8_, s);
+        s += "</t></si>";
     }
 
     // What sets a cell's format: its alignment code and, for a number, its display description.
@@ -140,29 +306,32 @@ private:
                                          uint64_t{k.alignment} << 47 ^ uint64_t{k.number} << 63);
         }
     };
-    // The formats of one kind of cell: its number style and number format, its format, and for dates
-    // and times the plain one of a day no calendar date stands for. Formats are made when a cell first
-    // needs them, so the workbook gets them in the same order as when each cell asked format_for().
+    // The styles of one kind of cell: its number style and number format, its style, and for dates
+    // and times the plain one of a day no calendar date stands for (0: not made yet). Styles are made
+    // when a cell first needs them, so the file lists them in the order the cells first used them.
     struct CellFormats {
         NumberStyle style = NumberStyle::General;
         std::string number_format;
-        lxw_format* format = nullptr;
-        lxw_format* general = nullptr;
+        unsigned style_index = 0;
+        unsigned general = 0;
     };
 
-    lxw_format* format_of(const Cell& cell, CellFormats& kind) {
-        if (!kind.format) kind.format = format_for(kind.number_format, cell.alignment);
-        return kind.format;
+    unsigned style_of(const Cell& cell, CellFormats& kind) {
+        if (!kind.style_index) kind.style_index = style_for(kind.number_format, cell.alignment);
+        return kind.style_index;
     }
 
-    // A general number that sc5view shows with an exponent takes the scientific format that shows it
-    // so: spreadsheet programs write their own general exponents otherwise (1E+020 for 1E+20).
-    lxw_format* number_format_of(const Cell& cell, CellFormats& kind, double value) {
+    unsigned general_style_of(const Cell& cell, CellFormats& kind) {
+        if (!kind.general) kind.general = style_for({}, cell.alignment);
+        return kind.general;
+    }
+
+    unsigned number_style_of(const Cell& cell, CellFormats& kind, double value) {
         if (kind.style == NumberStyle::General) {
             if (const std::optional<std::string> scientific = xlsx_general_exponent_format(value))
-                return format_for(*scientific, cell.alignment);
+                return style_for(*scientific, cell.alignment);
         }
-        return format_of(cell, kind);
+        return style_of(cell, kind);
     }
 
     // Cells take their formats from a table by what sets them, so that the display description is
@@ -187,35 +356,51 @@ private:
         return cell_formats_.emplace(key, std::move(made)).first->second;
     }
 
-    lxw_format* format_for(const std::string& number_format, uint16_t alignment) {
-        auto key = std::make_pair(number_format, alignment);
-        auto it = formats_.find(key);
-        if (it != formats_.end()) return it->second;
-        lxw_format* f = workbook_add_format(book_);
-        if (!number_format.empty()) format_set_num_format(f, number_format.c_str());
-        format_set_align(f, static_cast<uint8_t>(horizontal(alignment)));
-        formats_.emplace(key, f);
-        return f;
-    }
-
-    static void check(lxw_error err) {
-        if (err != LXW_NO_ERROR) throw ConvertError(Exit::Output, std::string("xlsx: ") + lxw_strerror(err));
+    // The s= index of a number format code (empty: General) and an alignment code.
+    unsigned style_for(const std::string& number_format, uint16_t alignment) {
+        const auto key = std::make_pair(number_format, alignment);
+        const auto it = styles_by_key_.find(key);
+        if (it != styles_by_key_.end()) return it->second;
+        XlsxCellStyle style;
+        style.alignment = alignment;
+        if (!number_format.empty()) {
+            auto [f, added] = number_format_ids_.emplace(number_format, number_formats_.size() + 1);
+            if (added) number_formats_.push_back(number_format);
+            style.number_format = f->second;
+        }
+        styles_.push_back(style);
+        const auto index = static_cast<unsigned>(styles_.size());  // style 0 is the default
+        styles_by_key_.emplace(key, index);
+        return index;
     }
 
     std::string path_;
-    bool has_errors_ = false;  // some cell holds an error formula, whose result is to be marked
-    lxw_workbook* book_ = nullptr;
-    lxw_worksheet* sheet_ = nullptr;
+    std::string source_name_;
+    PackageDate date_;
+    ZipPackage zip_;
+    ScratchPart strings_;
+    unsigned long long strings_count_ = 0;
+    ScratchPart sheet_;
+    std::vector<Scratch> sheets_;  // the finished worksheets, ready to be packed
+    std::vector<std::string> sheet_names_;
     SheetLayout layout_;
-    std::map<std::pair<std::string, uint16_t>, lxw_format*> formats_;
+    std::vector<std::string> columns_;  // the letters of each delivered column
+    std::string row_text_;              // the row's number as its cells' references hold it
+    bool row_open_ = false;             // the row's element has begun
     std::unordered_map<FormatKey, CellFormats, FormatKeyHash> cell_formats_;
-    std::string text_;  // a text cell's UTF-8, kept for its capacity
+    std::map<std::pair<std::string, uint16_t>, unsigned> styles_by_key_;
+    std::vector<XlsxCellStyle> styles_;
+    std::map<std::string, unsigned> number_format_ids_;
+    std::vector<std::string> number_formats_;
+    std::string utf8_;  // a text cell's UTF-8, kept for its capacity
     TextCodec codec_;
 };
 
 }  // namespace
 
-std::unique_ptr<SheetWriter> make_xlsx_writer(const std::string& path) { return std::make_unique<XlsxWriter>(path); }
+std::unique_ptr<SheetWriter> make_xlsx_writer(const std::string& path, const std::string& source_name) {
+    return std::make_unique<XlsxWriter>(path, source_name);
+}
 
 bool xlsx_available() { return true; }
 
@@ -227,8 +412,8 @@ bool xlsx_available() { return true; }
 
 namespace sc5view {
 
-std::unique_ptr<SheetWriter> make_xlsx_writer(const std::string&) {
-    throw UsageError("this sc5view was built without libxlsxwriter: --format xlsx is not available");
+std::unique_ptr<SheetWriter> make_xlsx_writer(const std::string&, const std::string&) {
+    throw UsageError("this sc5view was built without libzip and libxml2: --format xlsx is not available");
 }
 
 bool xlsx_available() { return false; }

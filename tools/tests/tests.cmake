@@ -71,9 +71,9 @@ add_test(NAME sc5view.archive
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/archive_test.sh $<TARGET_FILE:sc5view>
           $<TARGET_FILE:sc5_make_workbooks> ${examples} ${scratch}/archive)
 
-if(XLSXWRITER_FOUND AND LIBZIP_FOUND)
+if(PACKAGES_FOUND)
   find_package(GTest REQUIRED)
-  add_executable(sc5view_tool_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_xlsx_error_results.cpp)
+  add_executable(sc5view_tool_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_xlsx_parts.cpp)
   target_link_libraries(sc5view_tool_tests PRIVATE sc5view_core GTest::gtest GTest::gtest_main sc5_warnings)
   add_test(NAME sc5view.unit COMMAND sc5view_tool_tests)
   execute_process(COMMAND /usr/bin/python3 -c "import openpyxl" RESULT_VARIABLE no_openpyxl OUTPUT_QUIET ERROR_QUIET)
@@ -93,7 +93,7 @@ target_link_libraries(sc5_make_probe_workbook PRIVATE sc5_builder sc5_warnings)
 add_test(NAME sc5view.texts
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_texts.py $<TARGET_FILE:sc5view>
           $<TARGET_FILE:sc5_make_probe_workbook> ${scratch}/texts)
-if(ODS_FOUND)
+if(PACKAGES_FOUND)
   add_test(NAME sc5view.ods
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_ods.py $<TARGET_FILE:sc5view>
             $<TARGET_FILE:sc5_make_probe_workbook> ${examples} ${scratch}/ods)
@@ -104,7 +104,7 @@ endif()
 # must show and hold what sc5view shows and holds. Registered where LibreOffice and its Python bridge
 # are installed (scripts/packages/test.txt lists both).
 find_program(SOFFICE soffice)
-if(SOFFICE AND XLSXWRITER_FOUND AND ODS_FOUND)
+if(SOFFICE AND PACKAGES_FOUND)
   execute_process(COMMAND /usr/bin/python3 -c "import uno" RESULT_VARIABLE no_uno OUTPUT_QUIET ERROR_QUIET)
   if(no_uno EQUAL 0)
     add_test(NAME sc5view.libreoffice
