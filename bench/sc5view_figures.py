@@ -25,7 +25,7 @@ ROOT = os.path.dirname(HERE)
 FORMATS = ["csv", "text", "json", "trace", "xlsx", "ods"]
 # Targets: time over the filter's own read, and xlsx over the direct libxlsxwriter loop.
 READ_TARGETS = {"csv": 3.0, "text": 3.0, "json": 3.0}
-XLSX_TARGET = 1.3
+XLSX_TARGET = 1.0
 MEMORY_TARGET = 1.2
 TIME = "/usr/bin/time"  # GNU time (Debian package time, in scripts/packages/test.txt)
 

@@ -13,7 +13,7 @@
 #
 # Build folders, all under the work tree:
 #   build-mips-gtest    GoogleTest built with the cross compiler, installed into build-mips-gtest/prefix
-#   build-mips          the project for mips (sc5view and the examples are left out: libxlsxwriter has
+#   build-mips          the project for mips (sc5view and the examples are left out: libzip and libxml2 have
 #                       no mips build here), with ctest running every test through qemu-mips
 #   build-mips-native   trace_dump for this machine
 #   build-web           trace_dump for wasm32 (the WebAssembly build of web/, shared with scripts/web.sh)

@@ -253,7 +253,7 @@ private:
         }
         unsigned style = 0;
         if (kind.style == NumberStyle::Date || kind.style == NumberStyle::Time) {
-            const std::optional<double> serial = serial_1900(value, layout_.date_base);
+            const std::optional<double> serial = day_number(value);
             // A day no calendar date stands for is shown as its number.
             style = serial ? style_of(cell, kind) : general_style_of(cell, kind);
             if (serial) value = *serial;
@@ -265,6 +265,17 @@ private:
         out += "><v>";
         append_double(value, out);
         out += "</v></c>";
+    }
+
+    // The day number of the 1900 numbering of a date or time value, or nothing when no calendar date
+    // stands for it. It is the value moved by a whole number of days, added in one step (none when the
+    // numberings agree), so the time of day keeps every bit the value holds.
+    std::optional<double> day_number(double value) const {
+        const double day = std::floor(value);
+        const std::optional<double> serial_day = serial_1900(day, layout_.date_base);
+        if (!serial_day) return std::nullopt;
+        const double shift = *serial_day - day;
+        return shift == 0 ? value : value + shift;
     }
 
     // The error value as spreadsheet programs read and keep it: the formula NA() with the error as its

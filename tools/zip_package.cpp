@@ -20,7 +20,7 @@ constexpr zip_uint32_t kEntryAttributes = (S_IFREG | 0644u) << 16;
 }  // namespace
 
 ZipPackage::ZipPackage(const std::string& path, std::string format, const PackageDate& date)
-    : path_(path), format_(std::move(format)), date_(date) {
+    : format_(std::move(format)), date_(date) {
     int err = 0;
     zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!zip_) {
@@ -77,7 +77,7 @@ void ZipPackage::added(const char* name, long long index, Packing packing) {
 }
 
 void ZipPackage::close() {
-    if (zip_close(zip_) != 0) fail("cannot write " + path_);
+    if (zip_close(zip_) != 0) fail("cannot write the package");
     zip_ = nullptr;
 }
 

@@ -45,7 +45,6 @@ public:
 private:
     void added(const char* name, long long index, Packing packing);
 
-    std::string path_;
     std::string format_;
     PackageDate date_;
     struct zip* zip_ = nullptr;

@@ -60,9 +60,15 @@ expect 5 'not a SuperCalc 5 worksheet' --format xlsx -o keep/book.xlsx notes.txt
 only_files keep out.txt
 expect 5 'not a SuperCalc 5 worksheet' --format ods -o keep/book.ods notes.txt
 only_files keep out.txt
-# A conversion that fails once the ods writer has begun leaves neither the ods nor a scratch file.
-expect 7 'no sheet 9: the workbook has 4 sheets' --format ods --sheet 9 -o keep/book.ods good.cal
-only_files keep out.txt
+# A conversion that fails once the xlsx or ods writer has begun leaves neither the file nor a scratch
+# file; so does a SOURCE_DATE_EPOCH that is not a count of seconds.
+for format in xlsx ods; do
+  expect 7 'no sheet 9: the workbook has 4 sheets' --format $format --sheet 9 -o keep/book.$format good.cal
+  only_files keep out.txt
+  SOURCE_DATE_EPOCH=yesterday expect 2 "^sc5view: good\.cal: SOURCE_DATE_EPOCH is not a count of seconds from 1970 to 9999: 'yesterday'\$" \
+    --format $format -o keep/book.$format good.cal
+  only_files keep out.txt
+done
 
 # The other inputs of a run still convert; the exit code is the most severe of the inputs' (an input
 # that cannot be read, 4, before one that is no worksheet, 5, before a damaged one, 8).

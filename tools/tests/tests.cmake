@@ -7,9 +7,11 @@
 #   sc5view.habits     output targets of every kind, -o and folders, the format from the extension,
 #                      standard input and output, sheet lists, --info, column pages, the csv guard
 #   sc5view.damaged    cut worksheets: what could be read is written, reported, exit 8
+#   sc5view.disk_full  a full output folder or TMPDIR under xlsx and ods: exit 6, nothing left
 #   sc5view.batch      many inputs in parallel give the same files as one at a time
 #   sc5view.archive    every input of a batch accounted for: manifest, status, exit code, folder trees
 #   sc5view.xlsx       the xlsx output read back with openpyxl
+#   sc5view.xlsx_exact numbers bit-exact, errors, escaped texts, the same bytes twice, SOURCE_DATE_EPOCH
 #   sc5view.ods        the ods output read back with Python's zip and XML readers
 #   sc5view.texts      every text byte the same character in JSON, CSV, the grid and xlsx; CSV records
 #                      of one empty field; JSON values as the CSV writes them, errors' shown texts
@@ -64,6 +66,12 @@ add_test(NAME sc5view.habits
 add_test(NAME sc5view.damaged
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/damaged_test.sh $<TARGET_FILE:sc5view> ${examples} ${golden}
           ${scratch}/damaged)
+if(PACKAGES_FOUND)
+  add_test(NAME sc5view.disk_full
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/disk_full_test.sh $<TARGET_FILE:sc5view>
+            $<TARGET_FILE:sc5_make_workbooks> ${scratch}/disk_full)
+  set_tests_properties(sc5view.disk_full PROPERTIES SKIP_RETURN_CODE 77)
+endif()
 add_test(NAME sc5view.batch
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/batch_test.sh $<TARGET_FILE:sc5view>
           $<TARGET_FILE:sc5_make_workbooks> ${scratch}/batch)
@@ -81,6 +89,9 @@ if(PACKAGES_FOUND)
     add_test(NAME sc5view.xlsx
       COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_xlsx.py $<TARGET_FILE:sc5view> ${examples}
               ${scratch}/xlsx)
+    add_test(NAME sc5view.xlsx_exact
+      COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_xlsx_exact.py $<TARGET_FILE:sc5view>
+              $<TARGET_FILE:sc5_make_exact_workbook> ${scratch}/xlsx_exact)
   else()
     message(STATUS "sc5view: /usr/bin/python3 has no openpyxl, sc5view.xlsx is left out")
   endif()
@@ -90,6 +101,8 @@ endif()
 # XML readers; sc5view.texts: the probe's texts, numbers and errors in JSON, CSV, the grid and xlsx.
 add_executable(sc5_make_probe_workbook ${CMAKE_CURRENT_SOURCE_DIR}/tests/make_probe_workbook.cpp)
 target_link_libraries(sc5_make_probe_workbook PRIVATE sc5_builder sc5_warnings)
+add_executable(sc5_make_exact_workbook ${CMAKE_CURRENT_SOURCE_DIR}/tests/make_exact_workbook.cpp)
+target_link_libraries(sc5_make_exact_workbook PRIVATE sc5_builder sc5_warnings)
 add_test(NAME sc5view.texts
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_texts.py $<TARGET_FILE:sc5view>
           $<TARGET_FILE:sc5_make_probe_workbook> ${scratch}/texts)
