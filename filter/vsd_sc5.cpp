@@ -119,6 +119,7 @@ int32_t xbfilbuf(Sc5Proc* proc) {
     proc->buf_len = (int16_t)got;
     if (got == 0) {
         proc->buf_left = -1;
+        proc->fetch_failed = 1;
         return -1;
     }
     proc->buf_left = (int16_t)(got - 1);
@@ -178,7 +179,9 @@ namespace {
 // of length 0, whose column byte is the next record's type byte: leaving it steps back over that byte.
 // While the header lies in the buffer, it is taken as one little-endian word; only then does it answer
 // true: a header taken so can be judged again without reading it again (its bytes are still in the
-// buffer, so a fresh read could not come out otherwise, whatever the host file does meanwhile).
+// buffer, so a fresh read could not come out otherwise, whatever the host file does meanwhile). A
+// header that the end of the file cuts (its length or a cell record's column byte missing) is the end
+// of the file: its record cannot be told, and a cell would land at a column made of a stand-in byte.
 __attribute__((always_inline)) inline bool read_header(Sc5Proc* proc, bool take_column) {
     const int32_t start = reader_tell(proc);
     proc->rec_start = start;
@@ -201,15 +204,18 @@ __attribute__((always_inline)) inline bool read_header(Sc5Proc* proc, bool take_
         proc->buf_left = (int16_t)(proc->buf_left - (int16_t)taken);
         return true;
     }
+    proc->fetch_failed = 0;
     proc->rec_type = (int16_t)get_byte(proc);
     const uint8_t first = get_u8(proc);
     header_len = first < REC_LEN_LONG ? REC_HDR_SHORT : REC_HDR_LONG;
     proc->rec_len = first < REC_LEN_LONG ? (int16_t)first : (int16_t)((first - REC_LEN_LONG) << 8 | get_u8(proc));
     proc->rec_end = (int32_t)((uint32_t)start + header_len + (uint32_t)proc->rec_len);
     if (take_column && proc->rec_type == REC_CELL) {
-        proc->save.rec_col = get_u8(proc);
+        const uint8_t column = get_u8(proc);
         --proc->rec_len;
+        if (!proc->fetch_failed) proc->save.rec_col = column;
     }
+    if (proc->fetch_failed) proc->rec_type = REC_EOF;
     return false;
 }
 
@@ -993,6 +999,8 @@ inline void read_value_area(Sc5Proc* proc) {
 void read_value(Sc5Proc* proc, CellRead& cell) {
     read_value_area(proc);
     cell.count = (int16_t)CELL_LEAD + (int16_t)SC5_VALUE_AREA;
+    // A value area that the end of the file cuts has no kind: the cell is cut, nothing goes out for it.
+    if (proc->fetch_failed) return;
     switch (proc->cell_val[VALUE_KIND_BYTE]) {
     case VAL_NUMBER_CLASS11:
         // Kind 2 is a number the worksheet keeps as a date (a day count): it is shown as a date whatever
@@ -1031,14 +1039,18 @@ void read_value(Sc5Proc* proc, CellRead& cell) {
 }
 
 // Decodes the body of the cell record whose header (and column byte) was read and delivers exactly one
-// cell for it: its pair from its format code, completed from the folded levels, then its content.
-void deliver_cell(Sc5Proc* proc) {
+// cell for it: its pair from its format code, completed from the folded levels, then its content. A
+// record that the end of the file cuts (a byte the cell is read from is missing) is not shown as a
+// value made of the end's stand-in bytes: an empty cell goes out for it, as for the end of the file,
+// and the answer is true: the walk ends the sheet there.
+bool deliver_cell(Sc5Proc* proc) {
     CellRead cell;
     memset(&cell, 0, sizeof cell);
     cell.data.rec_size = sizeof cell.data;
     cell.text.rec_size = sizeof cell.text;
     proc->cell_text[0] = '\0';
     proc->waiting = 0;
+    proc->fetch_failed = 0;
 
     uint8_t attr, code, coding;  // then an unused byte
     if (proc->buf_left >= CELL_LEAD) {
@@ -1068,7 +1080,11 @@ void deliver_cell(Sc5Proc* proc) {
 
     leave_record(proc);
 
-    if (cell.delivered) return;
+    if (cell.delivered) return false;
+    if (proc->fetch_failed) {
+        emit_empty_cell(proc);
+        return true;
+    }
     if (cell.number) {
         cell.data.value_aux = 0;
         describe_number(&cell.data, proc);
@@ -1077,21 +1093,27 @@ void deliver_cell(Sc5Proc* proc) {
         cell.text.reserved = 0;
         emit_text(proc, &cell.text, cell.length);
     }
+    return false;
 }
 
-}  // namespace
-
-// Reads the cell record at the reader and delivers exactly one cell for it.
-int32_t process_cell(Sc5Proc* proc) {
+// Reads the cell record at the reader and delivers exactly one cell for it; true when the end of the
+// file cut it.
+bool read_cell(Sc5Proc* proc) {
     unwait(proc);
     proc->cell_text[0] = '\0';
     read_header(proc, true);
     if (proc->rec_type != REC_CELL && proc->rec_type != REC_NEXT_CELL) {
         xbseek(proc->rec_start, 0, proc);
         emit_empty_cell(proc);
-        return 0;
+        return false;
     }
-    deliver_cell(proc);
+    return deliver_cell(proc);
+}
+
+}  // namespace
+
+int32_t process_cell(Sc5Proc* proc) {
+    read_cell(proc);
     return 0;
 }
 
@@ -1262,12 +1284,13 @@ int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
                 end_sheet(proc);
                 return 0;
             }
-            if (s.row < s.next_row || s.col < s.next_col)
+            if (s.row < s.next_row || s.col < s.next_col) {
                 emit_empty_cell(proc);
-            else if (proc->waiting)
-                deliver_cell(proc);
-            else
-                process_cell(proc);
+            } else if (proc->waiting ? deliver_cell(proc) : read_cell(proc)) {
+                // The end of the file cut the cell: the sheet ends on its position, as at the end.
+                end_sheet(proc);
+                return 0;
+            }
         }
         leave_position(proc, last_col);
         // A stop keeps a waiting record's header: the next read goes on with it (resuming after every

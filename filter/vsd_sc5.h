@@ -77,6 +77,8 @@ struct Sc5Proc {
     uint8_t waiting;                   // [record] the current record is the cell the walk goes to next,
                                        //          its header read; only inside VwStreamRead
     uint8_t wait_col;                  // [record] that cell record's own column byte
+    uint8_t fetch_failed;              // [reader] a fetch met the end of the file (or a failed read)
+                                       //          since a record's reading cleared it: the record is cut
     uint8_t fold_ready;                // FOLD_* bits: which folded format pairs below are up to date
     uint8_t row_keep;                  // [row]    folded row pair: its group bits of the first byte,
     uint8_t row_pass;                  //          the first-byte bits that the levels below may give,

@@ -358,6 +358,7 @@ public:
 
 private:
     bool cell_open = false;  // a cell went out and its break 4 has not come yet
+    bool open_empty = false; // that cell is an empty one: the cut cell an end break may close
     bool text_open = false;  // a text piece with the more flag went out
     int section_state = 0;   // 0 none, 1 after 26, 2 after 28, 3 after 20 and columns, 5 after 24
     uint32_t next_column = 0;
@@ -413,7 +414,9 @@ private:
             return (int32_t)(h.breaks4 & 0xF0);
         }
         FUZZ_CHECK(kind == SC5_BREAK_SHEET || kind == SC5_BREAK_LAST_SHEET);
-        FUZZ_CHECK(!h.cell_open);
+        // Only a cell whose record the end of the file cut goes without its break 4: an empty one.
+        FUZZ_CHECK(!h.cell_open || h.open_empty);
+        h.cell_open = false;
         h.read_ended = true;
         h.end_kind = kind;
         return 0;
@@ -425,6 +428,7 @@ private:
         FUZZ_CHECK(cell->rec_size == sizeof(DataCell));
         FUZZ_CHECK(all_zero(cell->pad6, sizeof cell->pad6) && all_zero(cell->pad18, sizeof cell->pad18) &&
                    all_zero(cell->pad28, sizeof cell->pad28));
+        h.open_empty = cell->cell_kind == SC5_CELL_EMPTY;
         switch (cell->cell_kind) {
         case SC5_CELL_EMPTY:
             FUZZ_CHECK(all_zero((const uint8_t*)cell + 4, sizeof(DataCell) - 4));
@@ -448,6 +452,7 @@ private:
                         SoWord user2) {
         FuzzHost& h = self(user1, user2);
         h.cell_starts();
+        h.open_empty = false;
         FUZZ_CHECK(cell->rec_size == sizeof(TextCell));
         FUZZ_CHECK(cell->alignment <= 3);
         FUZZ_CHECK(cell->reserved == 0);

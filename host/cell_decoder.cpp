@@ -66,6 +66,7 @@ void CellDecoder::describe(const OutputCall& call) {
         counted_ = false;
         has_content_ = false;
         end_break_ = 0;
+        cut_cell_.reset();
         break;
     case SC5_SO_DATE_BASE:
         building_.date_base_day = call.arg;
@@ -90,6 +91,7 @@ void CellDecoder::describe(const OutputCall& call) {
 // past the range's end). A sheet without a description has no place for cells.
 void CellDecoder::start_read(const OutputCall& query) {
     has_content_ = false;
+    cut_cell_.reset();
     const auto found = sheets_.find(query.from.sheet);
     if (found == sheets_.end()) {
         walking_ = false;
@@ -187,14 +189,20 @@ void CellDecoder::advance() {
     }
 }
 
-// A content that no cell break closed (the sheet ended right after it) is still a cell of its position.
+// A content that no cell break closed (the sheet ended right after it) is still a cell of its position,
+// except an empty data cell: that is how the filter leaves out a cell whose record the end of the file
+// cut, ending the sheet on its position. It is noted, not handed on.
 void CellDecoder::end_sheet(int kind) {
     if (has_content_) {
         check_placeable();
-        pending_.row = next_.row;
-        pending_.col = static_cast<uint16_t>(next_.col);
         has_content_ = false;
-        handler_.cell(pending_);
+        if (pending_.kind == CellKind::Empty && pending_.data.cell_kind == SC5_CELL_EMPTY) {
+            cut_cell_ = CellPlace{next_.row, static_cast<uint16_t>(next_.col)};
+        } else {
+            pending_.row = next_.row;
+            pending_.col = static_cast<uint16_t>(next_.col);
+            handler_.cell(pending_);
+        }
     }
     walking_ = false;
     counted_ = false;

@@ -44,6 +44,13 @@ struct ColumnSpan {
     uint16_t last = 0xFFFF;
 };
 
+// A position of the walk.
+struct CellPlace {
+    int32_t row = 0;  // from 0
+    uint16_t col = 0; // from 0
+    bool operator==(const CellPlace&) const = default;
+};
+
 // One position of the walk and what the filter delivered there.
 struct PositionedCell {
     int32_t row = 0;  // from 0
@@ -101,6 +108,9 @@ public:
     int end_break() const { return end_break_; }
     // Positions delivered since the start.
     uint64_t cells() const { return cells_; }
+    // Where the end of the file cut a cell's record, when it ended the sheet read last: the filter left
+    // that cell out (it sends an empty cell that no cell break closes, then the end break).
+    const std::optional<CellPlace>& cut_cell() const { return cut_cell_; }
 
 private:
     struct Position {
@@ -133,6 +143,7 @@ private:
     Position next_;           // where the next delivered cell stands
     PositionedCell pending_;  // the content of the position being delivered
     bool has_content_ = false;
+    std::optional<CellPlace> cut_cell_;
 };
 
 }  // namespace sc5

@@ -4,8 +4,9 @@
 // after it only what the reader's rule for failures allows: a failed read is the end of the file.
 //
 // What can follow a Read that fails from then on: the sheet being read ends at once. At most the one
-// unit the reader was inside may differ from the clean one (a cell whose record was cut, or a sheet
-// description whose settings were cut); the sheet's end break follows; every later sheet is described
+// unit the reader was inside may differ from the clean one (a cell whose record was cut, which comes as
+// an empty cell without its break 4, or a sheet description whose settings were cut); the sheet's end
+// break follows; every later sheet is described
 // from the file header alone (the reader finds no settings) and ends at once without a cell.
 //
 // A Seek that fails once changes nothing: every refill positions the host file again. Tell is never
@@ -116,7 +117,9 @@ Outcome run(const Bytes& bytes, std::optional<Fault> fault, bool sniff_first = f
 
 // ---- the output as units: sheet descriptions, cells with their break, end breaks ------------------
 
-enum class Kind { Description, Cell, End };
+// Cut: the empty cell the filter sends for a cell whose record the end of the file cut, with no break 4:
+// the sheet's end break follows at once.
+enum class Kind { Description, Cell, Cut, End };
 struct Unit {
     Kind kind;
     size_t begin, end;  // the unit's calls
@@ -151,6 +154,11 @@ std::vector<Unit> units_of(const std::vector<OutputCall>& calls, std::string* er
                 if (i == calls.size() || calls[i].routine != SC5_SO_MORE_TEXT) return fail("a text without its further piece");
                 more = calls[i++].arg2 == 1;
             }
+            const bool ends_sheet = i < calls.size() && (is_break(calls[i], SC5_BREAK_SHEET) || is_break(calls[i], SC5_BREAK_LAST_SHEET));
+            if (ends_sheet && c.routine == SC5_SO_DATA_CELL && c.data.cell_kind == SC5_CELL_EMPTY) {
+                units.push_back({Kind::Cut, begin, i});  // the end break follows as a unit of its own
+                continue;
+            }
             if (i == calls.size() || !is_break(calls[i], SC5_BREAK_CELL)) return fail("a cell without its break 4");
             units.push_back({Kind::Cell, begin, ++i});
         } else if (is_break(c, SC5_BREAK_SHEET) || is_break(c, SC5_BREAK_LAST_SHEET)) {
@@ -166,7 +174,8 @@ std::vector<Unit> units_of(const std::vector<OutputCall>& calls, std::string* er
 std::string shape_error(const std::vector<Unit>& units, const std::vector<OutputCall>& calls, int sheets) {
     int seen = 0;
     bool in_sheet = false;
-    for (const Unit& u : units) {
+    for (size_t i = 0; i < units.size(); ++i) {
+        const Unit& u = units[i];
         switch (u.kind) {
         case Kind::Description:
             if (in_sheet) return "a description inside sheet " + std::to_string(seen - 1);
@@ -175,6 +184,10 @@ std::string shape_error(const std::vector<Unit>& units, const std::vector<Output
             break;
         case Kind::Cell:
             if (!in_sheet) return "a cell outside a sheet";
+            break;
+        case Kind::Cut:
+            if (!in_sheet) return "a cell outside a sheet";
+            if (i + 1 == units.size() || units[i + 1].kind != Kind::End) return "a cut cell that does not end its sheet";
             break;
         case Kind::End: {
             if (!in_sheet) return "an end break outside a sheet";
@@ -298,7 +311,7 @@ TEST_F(FaultInjection, ReadFailingFromThenOnEndsTheFileThere) {
         while (k < units.size() && k < clean_units.size() && same_unit(got, units[k], *clean_, clean_units[k])) ++k;
         for (size_t i = k; i < units.size(); ++i) {
             const Unit& u = units[i];
-            if (u.kind == Kind::Cell) {
+            if (u.kind == Kind::Cell || u.kind == Kind::Cut) {
                 EXPECT_EQ(i, k) << "a cell after the end of the file: " << got.calls[u.begin].describe();
             } else if (u.kind == Kind::Description && i > k) {
                 const std::vector<OutputCall> d(got.calls.begin() + (long)u.begin, got.calls.begin() + (long)u.end);

@@ -648,33 +648,52 @@ TEST(StreamSavePoints, AReadRightAfterPuttingBackAPointOfAnotherSheetKeepsItsRow
     EXPECT_EQ(got[0].data.display_type, 4) << "the cell took the row format of the sheet loaded before";
 }
 
-TEST(StreamLimits, ACellRecordCutOffAtTheEndOfTheFileIsReadFromItsTypeByte) {
-    // The file ends right after the type byte of a cell record: its length and column byte are taken as
-    // 0xFF, so it waits at column 255 of row 0 and its text is 255 characters of 0xFF. Stepping back to
-    // the waiting record must land on that type byte although the end of the file stops the position.
-    sc5::build::Workbook wb;
-    wb.cols = 256;
-    sc5::build::SheetSpec sheet;
-    sheet.end_record = false;
-    sc5::build::RowSpec row;
-    row.row = 0;
-    row.extra = {sc5::build::kCell};
-    sheet.rows.push_back(row);
-    wb.sheets.push_back(sheet);
-
-    Host host(wb);
-    host.inst.read();
-    const auto calls = without_queries(host.take());
-    EXPECT_EQ(walk_of(calls), repeat(".;", 255) + "text; |2");
-    std::string text;
-    std::vector<uint32_t> pieces;
-    for (const OutputCall& call : calls)
-        if (call.routine == SC5_SO_TEXT_CELL || call.routine == SC5_SO_MORE_TEXT) {
-            text += call.text;
-            pieces.push_back(call.arg);
-        }
-    EXPECT_EQ(pieces, (std::vector<uint32_t>{128, 127}));
-    EXPECT_EQ(text, std::string(255, '\xFF'));
+// A cell record that the end of the file cuts is not shown as a value made of the end's stand-in bytes:
+// where a byte the cell is read from is missing, an empty cell goes out for it with no break 4 and the
+// sheet ends there, as at the end of the file. A header cut short is the end of the file itself. A
+// record whose cell was read whole before the end (a text ended by its NUL, an error cell) is a cell.
+TEST(StreamLimits, ACellRecordTheEndOfTheFileCutsEndsTheSheetWithoutItsValue) {
+    using namespace sc5::build;
+    Bytes long_label = label_body('"', "abc");
+    long_label.resize(long_label.size() + 10, 'z');  // bytes after the NUL that the end cuts
+    Bytes long_error = error_body(8);
+    long_error.resize(long_error.size() + 6, 'z');
+    const struct {
+        const char* name;
+        Bytes body;
+        size_t kept;  // bytes of the cell record (type, length, column, body) before the end
+        const char* walk;
+    } cases[] = {
+        {"the type byte alone", number_body(2.5), 1, "0,0; |2"},
+        {"no column byte", number_body(2.5), 2, "0,0; |2"},
+        {"in the leading bytes", number_body(2.5), 3 + 2, "0,0; .; . |2"},
+        {"in a number's value", number_body(2.5), 3 + 4 + 3, "0,0; .; . |2"},
+        {"in a label's text", label_body('"', "hello world"), 3 + 5 + 3, "0,0; .; . |2"},
+        {"before a label's NUL", label_body('"', "hello"), 3 + 5 + 5, "0,0; .; . |2"},
+        {"in a long string's further characters", long_string_body("abcde", "fghij"), 3 + 14 + 2, "0,0; .; . |2"},
+        {"after a label's NUL", long_label, 3 + 5 + 4, "0,0; .; text; |2"},
+        {"after an error's value area", long_error, 3 + 14, "0,0; .; ?kind10; |2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workbook wb;
+        wb.cols = 4;
+        SheetSpec sheet;
+        sheet.end_record = false;
+        sheet.rows.resize(1);
+        sheet.rows[0].cells = {{0, false, number_body(value_for(0, 0, 0))}, {2, false, c.body}};
+        wb.sheets.push_back(sheet);
+        Bytes bytes = wb.build();
+        const size_t record = 3 + c.body.size();  // short header, column byte, body
+        ASSERT_LT(c.body.size() + 1, 128u);
+        bytes.resize(bytes.size() - record + c.kept);
+        sc5::test::Session host(bytes);
+        ASSERT_EQ(host.inst.open(), 0);
+        host.inst.read();
+        EXPECT_EQ(walk_of(host.take()), c.walk);
+        host.inst.read();
+        EXPECT_EQ(walk_of(host.take()), "|2") << "a further read meets the end again";
+    }
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ void convert_into(const std::string& input, const Target& target, const ConvertC
     // A workbook the end of the file cut short is written as far as it could be read, and said so.
     if (!read.cut_sheets.empty()) {
         record.code = Exit::Damaged;
-        record.message = cut_sheets_report(read.cut_sheets, rows);
+        record.message = cut_sheets_report(read.cut_sheets, read.cut_cells, rows);
     } else {
         record.code = Exit::Ok;
     }

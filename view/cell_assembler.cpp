@@ -82,6 +82,12 @@ void CellAssembler::flush_row() {
     for (Cell& c : row_cells_) c.clear();
 }
 
+std::optional<std::string> CellAssembler::cut_cell() const {
+    const std::optional<sc5::CellPlace>& place = decoder_.cut_cell();
+    if (!place || place->col >= layout_.columns.size()) return std::nullopt;
+    return layout_.columns[place->col].name + std::to_string(place->row + 1);
+}
+
 void CellAssembler::sheet_end(const sc5::SheetInfo&, int) {
     if (shown_) {
         flush_row();

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <optional>
+#include <string>
 
 namespace sc5view {
 
@@ -39,6 +40,9 @@ public:
     int end_break() const { return decoder_.end_break(); }
     // Cells delivered since the start.
     uint64_t cells() const { return decoder_.cells(); }
+    // The name (B7) of the cell whose record the end of the file cut, left out, when that ended the
+    // sheet read last.
+    std::optional<std::string> cut_cell() const;
 
 private:
     void sheet_begin(const sc5::SheetInfo& sheet) override;

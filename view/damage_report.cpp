@@ -35,11 +35,15 @@ std::optional<int> RowWatch::last_row(int index) const {
     return it->second;
 }
 
-std::string cut_sheets_report(const std::vector<int>& cut_sheets, const RowWatch& rows) {
+std::string cut_sheets_report(const std::vector<int>& cut_sheets, const std::map<int, std::string>& cut_cells,
+                              const RowWatch& rows) {
     const int first = cut_sheets.front();
     std::string report = "sheet " + std::to_string(first + 1) + " ends early: the file is cut or damaged";
+    const auto cut = cut_cells.find(first);
     // Rows before the last delivered one are whole; counted from 1 they end at its index from 0.
-    if (const std::optional<int> last = rows.last_row(first))
+    if (cut != cut_cells.end())
+        report += "; cell " + cut->second + " is cut and left out, and no cell after it could be read";
+    else if (const std::optional<int> last = rows.last_row(first))
         report += *last > 0 ? "; cells after row " + std::to_string(*last) + " may be missing"
                             : "; any of its cells may be missing";
     if (cut_sheets.size() > 1) report += " (" + later_sheets(cut_sheets) + " too)";

@@ -35,7 +35,11 @@ private:
 // The report of the sheets (from 0, ascending, at least one) that the end of the file ended:
 // "sheet 2 ends early: the file is cut or damaged; cells after row 12 may be missing". The last row a
 // cut sheet delivered may itself lack cells, so the rows before it are the ones known whole; of a sheet
-// that was passed over unseen (--sheet) nothing more is said.
-std::string cut_sheets_report(const std::vector<int>& cut_sheets, const RowWatch& rows);
+// that was passed over unseen (--sheet) nothing more is said. Where the end of the file cut a cell's
+// record (`cut_cells`, by sheet: the cell's name), every cell before it is whole and the report names
+// it: "sheet 2 ends early: the file is cut or damaged; cell B13 is cut and left out, and no cell after
+// it could be read".
+std::string cut_sheets_report(const std::vector<int>& cut_sheets, const std::map<int, std::string>& cut_cells,
+                              const RowWatch& rows);
 
 }  // namespace sc5view

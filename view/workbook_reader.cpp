@@ -4,6 +4,8 @@
 // the host file, it notes the sheets during which the filter met the end of the file.
 #include "workbook_reader.h"
 
+#include <utility>
+
 namespace sc5view {
 
 namespace {
@@ -42,7 +44,11 @@ bool WorkbookWalk::step() {
             throw std::runtime_error("the filter returned from a read without a cell or a sheet end");
         return false;
     }
-    if (file_ && file_->reads_at_end() != ends_before_) result_.cut_sheets.push_back(assembler_.sheets_seen() - 1);
+    if (file_ && file_->reads_at_end() != ends_before_) {
+        const int sheet = assembler_.sheets_seen() - 1;
+        result_.cut_sheets.push_back(sheet);
+        if (std::optional<std::string> cell = assembler_.cut_cell()) result_.cut_cells[sheet] = std::move(*cell);
+    }
     if (assembler_.end_break() == SC5_BREAK_LAST_SHEET) {
         result_.sheets = assembler_.sheets_seen();
         done_ = true;

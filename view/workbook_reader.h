@@ -6,7 +6,9 @@
 #include "sc5host.h"
 
 #include <atomic>
+#include <map>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace sc5view {
@@ -28,6 +30,9 @@ struct WorkbookRead {
     // The sheets (from 0) that the end of the file ended rather than their own end record: the file is
     // cut short or damaged there, and cells of those sheets may be missing.
     std::vector<int> cut_sheets;
+    // Of those, the sheets (from 0) on which the end of the file cut a cell's record, with the cell's
+    // name (B7): that cell is left out, and the sheet ends there.
+    std::map<int, std::string> cut_cells;
 };
 
 // stream_workbook, watching `file`, the instance's host file: a sheet during whose description or

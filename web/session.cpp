@@ -244,7 +244,7 @@ public:
     std::string take() {
         const std::vector<int>& cut = walk_.result().cut_sheets;
         const bool done = walk_.done();
-        const std::string damage = done && !cut.empty() ? sc5view::cut_sheets_report(cut, rows_) : "";
+        const std::string damage = done && !cut.empty() ? sc5view::cut_sheets_report(cut, walk_.result().cut_cells, rows_) : "";
         return writer_.take(assembler_.cells(), file_.position(), done, damage);
     }
 
@@ -319,7 +319,7 @@ PlainRead read_plainly(const std::vector<uint8_t>& bytes) {
     uint8_t info[SC5_FILE_INFO_SIZE] = {};
     if (instance.open(info) != 0) return {};
     const sc5view::WorkbookRead read = sc5view::read_workbook_watching(instance, assembler, file, nullptr);
-    return {assembler.cells(), read.cut_sheets.empty() ? "" : sc5view::cut_sheets_report(read.cut_sheets, rows)};
+    return {assembler.cells(), read.cut_sheets.empty() ? "" : sc5view::cut_sheets_report(read.cut_sheets, read.cut_cells, rows)};
 }
 
 // Reads the workbook to its end with the output muted, then returns to `save` and reads on from there
@@ -435,7 +435,7 @@ int write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings set
         } else {
             const sc5view::WorkbookRead read = sc5view::read_workbook_watching(instance, assembler, file, nullptr);
             sheets = read.sheets;
-            if (!read.cut_sheets.empty()) damage = sc5view::cut_sheets_report(read.cut_sheets, rows);
+            if (!read.cut_sheets.empty()) damage = sc5view::cut_sheets_report(read.cut_sheets, read.cut_cells, rows);
         }
         if (!settings.only_sheets.empty() && settings.only_sheets.back() >= sheets)
             throw std::runtime_error("no sheet " + std::to_string(settings.only_sheets.back() + 1) + ": the workbook has " +

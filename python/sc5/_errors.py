@@ -59,8 +59,9 @@ class NoSuchSheet(Error, IndexError):
 class DamagedWorksheet(Error, ValueError):
     """The worksheet is damaged: the end of the file ended a sheet before its end record, so cells
     may be missing (exit code 8, where sc5view writes what it could read). The message names the
-    sheet and the rows known whole; ``workbook`` holds what could be read, for whoever wants it
-    anyway (None once the exception has been pickled)."""
+    sheet and the rows known whole, or the cell whose record the end of the file cut, which is left
+    out; ``workbook`` holds what could be read, for whoever wants it anyway (None once the exception
+    has been pickled)."""
 
     exit_code = 8
 

@@ -91,7 +91,7 @@ StoredBook read_book(const std::shared_ptr<sc5::FilterLibrary>& filter, sc5::Hos
         const sc5view::WorkbookRead read = sc5view::read_workbook_watching(instance, assembler, file, cancel);
         check_reads(posix);
         book.sheets_in_workbook = read.sheets;
-        if (!read.cut_sheets.empty()) book.damage = sc5view::cut_sheets_report(read.cut_sheets, rows);
+        if (!read.cut_sheets.empty()) book.damage = sc5view::cut_sheets_report(read.cut_sheets, read.cut_cells, rows);
     } catch (const Failure&) {
         throw;
     } catch (const sc5view::StreamInterrupted& e) {

@@ -324,6 +324,47 @@ TEST(CellDecoder, CellsWithoutAPlaceAreFaults) {
     }
 }
 
+// A content that the end break closes without a cell break: an empty data cell is the filter's cut cell,
+// noted and left out; any other content is still a cell of its position.
+TEST(CellDecoder, AnEmptyCellThatTheEndBreakClosesIsTheCutCell) {
+    auto call = [](int routine, uint32_t arg = 0, uint32_t arg2 = 0) {
+        sc5::OutputCall c;
+        c.routine = routine;
+        c.arg = arg;
+        c.arg2 = arg2;
+        return c;
+    };
+    sc5::OutputCall column = call(SC5_SO_COLUMN);
+    column.column.width = 9;
+    sc5::OutputCall number = call(SC5_SO_DATA_CELL);
+    number.data.cell_kind = SC5_CELL_NUMBER;
+    sc5::OutputCall empty = call(SC5_SO_DATA_CELL);
+    empty.data.cell_kind = SC5_CELL_EMPTY;
+    const struct {
+        const char* name;
+        sc5::OutputCall last;
+        size_t cells;
+        std::optional<sc5::CellPlace> cut;
+    } cases[] = {
+        {"empty cell", empty, 1, sc5::CellPlace{0, 1}},
+        {"number", number, 2, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Collector collector;
+        sc5::CellDecoder decoder(collector, sc5::ReadOrder::Straight);
+        for (const sc5::OutputCall& each : {call(SC5_SO_SECTION_TYPE, 1), column, column, call(SC5_SO_COLUMNS_END)})
+            decoder.on_call(each);
+        decoder.on_query(call(SC5_SO_QUERY, 1, SC5_RANGE(0, 0xFFFF)));
+        for (const sc5::OutputCall& each : {number, call(SC5_SO_BREAK, SC5_BREAK_CELL), c.last,
+                                            call(SC5_SO_BREAK, SC5_BREAK_LAST_SHEET)})
+            decoder.on_call(each);
+        EXPECT_EQ(collector.cells.size(), c.cells);
+        EXPECT_EQ(decoder.cut_cell(), c.cut);
+        EXPECT_EQ(collector.ends, (std::vector<int>{SC5_BREAK_LAST_SHEET}));
+    }
+}
+
 // A sink's exception never unwinds through the filter: the read stops at the next cell break, throws
 // it once the filter returned, and the instance reads on afterwards.
 TEST(InstanceCalls, ASinksExceptionComesOutOfTheReadAfterTheFilterReturned) {

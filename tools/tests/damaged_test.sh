@@ -10,15 +10,20 @@ source "$here/test_lib.sh"
 
 whole=$examples/showcase.cal
 head -c 1000 "$whole" >cut.cal
+head -c 1010 "$whole" >between-cells.cal
 head -c 30 "$whole" >directory-cut.cal
 
-# The cut file: sheet 1 ends in its tenth row, sheets 2 to 4 are gone.
+# The cut file: sheet 1 ends in the record of cell C10, which is left out; sheets 2 to 4 are gone.
 "$sc5view" -o cut.txt cut.cal 2>stderr.txt
 rc=$?
 [[ $rc -eq 8 ]] || fail "a cut file exited with $rc, not 8"
-expected='sc5view: cut.cal: sheet 1 ends early: the file is cut or damaged; cells after row 9 may be missing (sheets 2 to 4 too)'
+expected='sc5view: cut.cal: sheet 1 ends early: the file is cut or damaged; cell C10 is cut and left out, and no cell after it could be read (sheets 2 to 4 too)'
 [[ "$(cat stderr.txt)" == "$expected" ]] || fail "cut file: stderr '$(cat stderr.txt)'"
 [[ -s cut.txt ]] || fail "the cut file's text output was not written"
+# Cut between two records of sheet 1's tenth row: no cell is cut, the rows before it are whole.
+"$sc5view" -o between-cells.txt between-cells.cal 2>stderr.txt
+expected='sc5view: between-cells.cal: sheet 1 ends early: the file is cut or damaged; cells after row 9 may be missing (sheets 2 to 4 too)'
+[[ "$(cat stderr.txt)" == "$expected" ]] || fail "file cut between cells: stderr '$(cat stderr.txt)'"
 "$sc5view" "$whole" >whole.txt
 # Heading and column names aside, the rows known whole are those of the sound file.
 diff <(sed -n '4,12p' cut.txt) <(sed -n '4,12p' whole.txt) >/dev/null || fail "the whole rows of the cut file differ from the sound file's"
