@@ -77,11 +77,11 @@
 
   // ---- the workers ----------------------------------------------------------------------------------
 
-  // A question to a workbook's worker; the answer's promise. Parts of a download are gathered on the way.
+  // A question to a workbook's worker; the answer's promise.
   function ask(wb, what, fields) {
     const id = nextAsk++;
     return new Promise((resolve) => {
-      wb.asks.set(id, { resolve, parts: [] });
+      wb.asks.set(id, { resolve });
       wb.worker.postMessage(Object.assign({ type: 'ask', ask: id, what }, fields || {}));
     });
   }
@@ -111,16 +111,10 @@
       }
       if (wb === current) showProgress();
       break;
-    case 'part': {
-      const a = wb.asks.get(m.ask);
-      if (a) a.parts.push(m.bytes);
-      break;
-    }
     case 'answer': {
       const a = wb.asks.get(m.ask);
       if (!a) break;
       wb.asks.delete(m.ask);
-      m.parts = a.parts;
       a.resolve(m);
       break;
     }
@@ -250,7 +244,7 @@
     wb.worker = null;
     wb.sheets = [];
     if (found && found.workbook === wb) found = null;
-    for (const a of wb.asks.values()) a.resolve({ failure: 'the workbook was closed', parts: [] });
+    for (const a of wb.asks.values()) a.resolve({ failure: 'the workbook was closed' });
     workbooks.splice(at, 1);
     if (current === wb) current = workbooks[Math.min(at, workbooks.length - 1)] || null;
     select(current);
@@ -736,8 +730,8 @@
 
   // ---- downloads ------------------------------------------------------------------------------------
 
-  function save(parts, name, type) {
-    const url = URL.createObjectURL(new Blob(parts, { type }));
+  function save(blob, name) {
+    const url = URL.createObjectURL(blob);
     const a = document.createElement('a');
     a.href = url;
     a.download = name;
@@ -755,8 +749,8 @@
     if (!wb || !wb.worker) return;
     const a = await ask(wb, what, { sheet: wb.sheet });
     if (a.failure || !a.ok) { addMessage(wb.name + ': ' + (a.failure || a.message), wb); return; }
-    save(a.parts, fileName, type);
-    lastDownload = { name: fileName, parts: a.parts.length, bytes: a.parts.reduce((n, p) => n + p.length, 0) };
+    save(new Blob([a.blob], { type }), fileName);
+    lastDownload = { name: fileName, parts: a.parts, bytes: a.blob.size };
     if (a.ok === 2) addMessage(wb.name + ': ' + a.message + '. The ' + kind + ' holds what could be read.', wb);
   }
 

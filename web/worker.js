@@ -5,8 +5,8 @@
 //
 // Messages from the page: {type: 'open', name, module (bytes of the module), file (the worksheet's File)},
 // then {type: 'ask', ask, what, ...} at any time. To the page: {type: 'rows', events (the module's
-// take() texts joined as one JSON array), state, memory}; {type: 'answer', ask, ...}; {type: 'part',
-// ask, bytes} for each part of a download before its answer.
+// take() texts joined as one JSON array), state, memory}; {type: 'answer', ask, ...}, a download's with
+// its Blob.
 'use strict';
 /* global Sc5Web */
 (function () {
@@ -78,19 +78,20 @@
     nextSlice();
   }
 
-  // A download in parts: each part is posted as the module writes it, so neither the module nor this
-  // worker holds the whole output.
-  function download(ask, write) {
+  // A download in parts: each part the module writes is added to a Blob at once (a Blob made of a Blob
+  // and a part refers to the first, it does not copy it), so neither the module nor this worker holds
+  // the whole output, and the page gets the finished Blob without a copy.
+  function download(write) {
     let parts = 0;
+    let blob = new Blob([]);
     mod.onOutput = (bytes) => {
-      const copy = bytes.slice();
+      blob = new Blob([blob, bytes]);
       ++parts;
-      post({ type: 'part', ask, bytes: copy }, [copy.buffer]);
     };
     mod._sc5web_stream_output(1);
     let ok;
     try { ok = write(); } finally { mod._sc5web_stream_output(0); mod.onOutput = null; }
-    return { ok, parts, message: ok === 1 ? '' : message() };
+    return ok ? { ok, parts, blob, message: ok === 1 ? '' : message() } : { ok, parts, message: message() };
   }
 
   const questions = {
@@ -102,8 +103,8 @@
     },
     find: (q) => withText(q.query, (query) => mod._sc5web_find(session, query, q.limit))
       ? JSON.parse(result()) : { failure: message() },
-    json: (q) => download(q.ask, () => withText(name, (n) => mod._sc5web_session_json(session, n, STEP_CELLS))),
-    csv: (q) => download(q.ask, () => mod._sc5web_session_csv(session, q.sheet + 1)),
+    json: () => download(() => withText(name, (n) => mod._sc5web_session_json(session, n, STEP_CELLS))),
+    csv: (q) => download(() => mod._sc5web_session_csv(session, q.sheet + 1)),
   };
 
   self.onmessage = (e) => {
