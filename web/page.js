@@ -779,6 +779,7 @@
   // internals.
   window.sc5page = {
     ready: () => moduleBytes !== null,
+    offline: () => !!(navigator.serviceWorker && navigator.serviceWorker.controller),
     timings: () => Object.assign({}, timings),
     workbooks: () => workbooks.map((wb) => ({ name: wb.name, state: wb.state, cells: wb.filled, positions: wb.cells,
       sheets: wb.sheets.filter(Boolean).map((s) => ({ index: s.index, rows: s.lines.length, cells: s.filled })) })),
@@ -803,6 +804,25 @@
     workerUrl = URL.createObjectURL(new Blob([$('worker-source').textContent], { type: 'text/javascript' }));
   } catch (e) {
     addMessage('The page could not start its reader: ' + e);
+  }
+  // Served over HTTP, the page can be installed: its manifest (which also lets an installed page open
+  // .cal files given to it) and a service worker that keeps it working offline. Opened from disk it
+  // stays a page of one file.
+  if (/^https?:$/.test(location.protocol)) {
+    const link = document.createElement('link');
+    link.rel = 'manifest';
+    link.href = 'sc5view.webmanifest';
+    document.head.appendChild(link);
+    if (navigator.serviceWorker) {
+      navigator.serviceWorker.register('sc5view-sw.js').catch((e) => addMessage('Working offline is not available: ' + e.message));
+    }
+  }
+  if (window.launchQueue) {
+    window.launchQueue.setConsumer((params) => {
+      if (!params.files || !params.files.length) return;
+      Promise.all(params.files.map((h) => h.getFile())).then(openFiles,
+        (e) => addMessage('The files given to the page could not be read: ' + e.message));
+    });
   }
   showProgress();
   renderGrid();

@@ -732,13 +732,16 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 
 def check_served(driver, page, example, reference):
-    """The same page from a static server: it starts, opens a worksheet and asks the server for nothing more."""
+    """The same page from a static server: it starts, opens a worksheet and asks the server for nothing
+    but its own files; its service worker then keeps it working with the server gone."""
     handler = functools.partial(QuietHandler, directory=str(page.parent))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
+    stopped = False
     try:
         requests_made(driver)  # what the log holds so far belongs to the page opened from disk
-        url = "http://127.0.0.1:%d/%s" % (server.server_address[1], page.name)
+        origin = "http://127.0.0.1:%d/" % server.server_address[1]
+        url = origin + page.name
         driver.get(url)
         check(wait_for(driver, "window.sc5page && sc5page.ready()", 20), "served: the page's module did not start")
         open_file(driver, example)
@@ -746,12 +749,30 @@ def check_served(driver, page, example, reference):
         rows = sum(s["rows"] for s in workbooks(driver)[0]["sheets"])
         want = sum(len(s["lines"]) for s in text_grid(reference / (example.stem + ".txt")))
         check(rows == want, "served: %s has %d rows, sc5view %d" % (example.name, rows, want))
+        check(wait_for(driver, "sc5page.offline()", 20), "served: no service worker controls the page")
         # The reader's worker starts from a blob: URL the page makes of its own text: no request leaves it.
-        urls = [u for u in requests_made(driver) if not u.startswith("blob:http://127.0.0.1:%d/" % server.server_address[1])]
-        check(urls == [url], "served: requests %s, only the page's own expected" % urls)
-        print("ok   served from %s: %s opened with %d rows; requests: %s" % (url, example.name, rows, urls))
-    finally:
+        own = {url, origin + "sc5view.webmanifest", origin + "sc5view-icon.svg", origin + "sc5view-sw.js"}
+        urls = [u for u in requests_made(driver) if not u.startswith("blob:" + origin)]
+        check(url in urls and set(urls) <= own, "served: requests %s, only the page's own files expected" % urls)
+        print("ok   served from %s: %s opened with %d rows; requests: %s" % (url, example.name, rows, sorted(set(urls))))
         server.shutdown()
+        server.server_close()
+        stopped = True
+        driver.get(url)
+        check(wait_for(driver, "window.sc5page && sc5page.ready()", 20), "offline: the page did not start without its server")
+        open_file(driver, example)
+        check(wait_done(driver, example.name), "offline: %s did not finish" % example.name)
+        rows = sum(s["rows"] for s in workbooks(driver)[0]["sheets"])
+        check(rows == want, "offline: %s has %d rows, sc5view %d" % (example.name, rows, want))
+        manifest = driver.execute_cdp_cmd("Page.getAppManifest", {})
+        handlers = json.loads(manifest.get("data") or "{}").get("file_handlers", [])
+        check(not manifest.get("errors") and any(".cal" in sum(h["accept"].values(), []) for h in handlers),
+              "offline: the manifest %s, errors %s" % (handlers, manifest.get("errors")))
+        print("ok   the server stopped, the page started from its service worker and opened %s with %d rows;"
+              " its manifest opens .cal files" % (example.name, rows))
+    finally:
+        if not stopped:
+            server.shutdown()
 
 
 def main():
