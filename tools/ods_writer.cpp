@@ -21,7 +21,6 @@
 #include "xml_document.h"
 #include "zip_package.h"
 
-#include <libxml/parser.h>
 #include <libxml/xmlwriter.h>
 
 #include <charconv>
@@ -29,7 +28,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -51,10 +49,6 @@ const char* const kNamespaces[][2] = {
     {"xmlns:of", "urn:oasis:names:tc:opendocument:xmlns:of:1.2"},
     {"xmlns:calcext", "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0"},
 };
-
-// libxml2 reports a failed write on standard error by itself; the writer reports it as one line of its
-// own instead.
-void ignore_message(void*, const char*, ...) {}
 
 [[noreturn]] void fail(const std::string& what) { throw ConvertError(Exit::Output, "ods: " + what); }
 
@@ -105,11 +99,7 @@ std::string iso_date(const CivilDate& d) {
 class OdsWriter : public SheetWriter {
 public:
     explicit OdsWriter(const std::string& path) : path_(path), zip_(path, "ods", package_date()) {
-        // libxml2 sets up its globals on first use, which is not safe from several threads at once
-        // (a batch converts inputs in parallel): once, before any writer of any thread.
-        static std::once_flag xml_ready;
-        std::call_once(xml_ready, xmlInitParser);
-        xmlSetGenericErrorFunc(nullptr, ignore_message);  // for this thread, as libxml2 keeps it
+        prepare_libxml2();
         body_file_ = scratch_file(scratch_dir(), "ods");
         body_ = xml_writer_on(body_file_);
     }

@@ -22,6 +22,7 @@
 #include "xlsx_number_format.h"
 #include "xlsx_parts.h"
 #include "xlsx_text.h"
+#include "xml_document.h"
 #include "zip_package.h"
 
 #include <charconv>
@@ -117,6 +118,7 @@ class XlsxWriter : public SheetWriter {
 public:
     XlsxWriter(const std::string& path, std::string source_name)
         : path_(path), source_name_(std::move(source_name)), date_(package_date()), zip_(path, kFormat, date_) {
+        prepare_libxml2();
         strings_.file.reset(scratch_file(scratch_dir(), kFormat));
         strings_.pending.reserve(kFlushAt * 2);
         strings_.pending += kXmlDeclaration;

@@ -3,9 +3,24 @@
 
 #include "exit_status.h"
 
+#include <libxml/parser.h>
+
 #include <memory>
+#include <mutex>
 
 namespace sc5view {
+
+namespace {
+
+void ignore_message(void*, const char*, ...) {}
+
+}  // namespace
+
+void prepare_libxml2() {
+    static std::once_flag ready;
+    std::call_once(ready, xmlInitParser);
+    xmlSetGenericErrorFunc(nullptr, ignore_message);
+}
 
 std::string xml_document(const std::function<void(XmlOut&)>& body, const std::string& what) {
     const std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buf(xmlBufferCreate(), xmlBufferFree);

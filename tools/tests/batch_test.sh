@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Many inputs converted in parallel give the same files as one at a time, and an interrupted batch
-# leaves only complete outputs behind.
+# Many inputs converted in parallel give the same files as one at a time (byte for byte, xlsx and ods
+# included), and an interrupted batch leaves only complete outputs behind.
 #   batch_test.sh SC5VIEW MAKE_WORKBOOKS SCRATCH_DIR
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -9,7 +9,8 @@ rm -rf "$scratch" && mkdir -p "$scratch/in" && cd "$scratch" || exit 1
 source "$here/test_lib.sh"
 
 "$make" random 40 in 7 || { echo "cannot generate workbooks"; exit 1; }
-for format in json csv; do
+# xlsx and ods too: the same input makes the same bytes, in whichever thread it is converted.
+for format in json csv xlsx ods; do
   "$sc5view" --format $format -j 1 -o one-$format/ in/*.cal || fail "$format -j 1 exited with $?"
   "$sc5view" --format $format -j 8 -o many-$format/ in/*.cal || fail "$format -j 8 exited with $?"
   diff -r one-$format many-$format >/dev/null || fail "$format: -j 8 wrote other files than -j 1"
