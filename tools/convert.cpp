@@ -75,7 +75,7 @@ std::unique_ptr<SheetWriter> make_writer(const ConvertContext& c, const std::str
                                 target.kind == Target::Kind::Stdout ? c.page_width : o.width.value_or(0));
     case Format::Csv: {
         FILE* single = target.kind == Target::Kind::SheetFiles ? nullptr : stream_for(target, files, part);
-        auto csv = make_csv_writer(single, target, files, o.guard_formulas);
+        auto csv = make_csv_writer(single, target, files, o.guard_formulas, o.csv);
         if (target.one_sheet_only) return std::make_unique<OneSheetOnly>(std::move(csv));
         return csv;
     }
@@ -116,7 +116,7 @@ void convert_into(const std::string& input, const Target& target, const ConvertC
     }
 
     // Declared before the writer, so that a writer that fails is gone before its files are removed.
-    OutputFiles files;
+    OutputFiles files(o.no_clobber);
     std::optional<StdoutDocument::Part> part;
     if (target.kind == Target::Kind::Stdout || o.info) part.emplace(*context.stdout_document);
     std::unique_ptr<SheetWriter> writer = make_writer(context, input, target, files, part, record);
@@ -154,7 +154,14 @@ void convert_into(const std::string& input, const Target& target, const ConvertC
         record.code = Exit::Ok;
     }
     writer->finish();
-    files.commit(context.digest ? &record.outputs : nullptr);
+    if (context.digest)
+        files.commit([&](const std::filesystem::path& out, const std::string& temp) {
+            const std::optional<FileDigest> d = digest_of_file(temp);
+            if (!d) throw ConvertError(Exit::Output, "cannot read back " + out.string() + " for its digest");
+            record.outputs.push_back(OutputRecord{out.string(), *d});
+        });
+    else
+        files.commit();
     if (part) part->commit();
     if (record.code == Exit::Damaged) throw ConvertError(Exit::Damaged, record.message);
 }

@@ -1,7 +1,8 @@
-// csv_writer.cpp - RFC 4180 records: one per row, one field per column of the range, CRLF line ends,
-// fields with a comma, quote or line break quoted and their quotes doubled, a record of one empty field
-// as "". Texts are UTF-8, numbers plain values that read back exactly (dates as YYYY-MM-DD, times as
-// HH:MM:SS), errors ERROR.
+// csv_writer.cpp - RFC 4180 records: one per row, one field per column of the range, CRLF line ends
+// (or LF), fields with the delimiter (a comma, or as asked), quote or line break quoted and their
+// quotes doubled, a record of one empty field as ""; a UTF-8 byte-order mark first when asked. Texts
+// are UTF-8, numbers plain values that read back exactly (dates as YYYY-MM-DD, times as HH:MM:SS),
+// errors ERROR.
 #include "grid.h"
 #include "number_text.h"
 #include "output_buffer.h"
@@ -15,14 +16,14 @@ namespace sc5view {
 namespace {
 
 // `field` appended to `out`, quoted when it must be.
-bool needs_quotes(std::string_view field) {
+bool needs_quotes(std::string_view field, char delimiter) {
     for (char c : field)
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+        if (c == delimiter || c == '"' || c == '\r' || c == '\n') return true;
     return false;
 }
 
-void append_field(std::string& out, std::string_view field) {
-    if (!needs_quotes(field)) {
+void append_field(std::string& out, std::string_view field, char delimiter) {
+    if (!needs_quotes(field, delimiter)) {
         out.append(field);
         return;
     }
@@ -45,13 +46,16 @@ bool needs_guard(std::string_view text) {
 
 class CsvWriter : public SheetWriter {
 public:
-    CsvWriter(FILE* single, const Target& target, OutputFiles& files, bool guard_formulas)
-        : single_(single), target_(target), files_(files), guard_formulas_(guard_formulas) {}
+    CsvWriter(FILE* single, const Target& target, OutputFiles& files, bool guard_formulas, const CsvStyle& style)
+        : single_(single), target_(target), files_(files), guard_formulas_(guard_formulas), style_(style),
+          line_end_(style.crlf ? "\r\n" : "\n") {}
 
     void begin_sheet(const SheetLayout& layout) override {
         layout_ = layout;
         file_ = single_ ? single_ : files_.create(target_.sheet_file(layout.index));
         out_.switch_to(file_);
+        if (style_.bom && (!single_ || !bom_written_)) out_.put("\xEF\xBB\xBF");
+        bom_written_ = true;
     }
 
     // Each row is appended to the output buffer field by field; the fields are built in one string
@@ -59,14 +63,14 @@ public:
     void row(int, std::span<const Cell> cells) override {
         std::string& line = out_.text();
         for (size_t i = 0; i < cells.size(); ++i) {
-            if (i > 0) line += ',';
+            if (i > 0) line += style_.delimiter;
             field(cells[i], field_);
-            append_field(line, field_);
+            append_field(line, field_, style_.delimiter);
         }
         // A record of one empty field would be an empty line, which most readers skip as no record
         // at all: quoted, it is a field.
         if (cells.size() == 1 && field_.empty()) line += "\"\"";
-        line += "\r\n";
+        line += line_end_;
         out_.written();
     }
 
@@ -96,6 +100,9 @@ private:
     const Target& target_;
     OutputFiles& files_;
     bool guard_formulas_;
+    const CsvStyle style_;
+    const std::string_view line_end_;
+    bool bom_written_ = false;  // a one-stream CSV gets one mark, before its first sheet
     FILE* file_ = nullptr;  // the sheet's stream
     OutputBuffer out_;
     std::string field_;  // the field being written, kept for its capacity
@@ -106,8 +113,8 @@ private:
 }  // namespace
 
 std::unique_ptr<SheetWriter> make_csv_writer(FILE* single, const Target& target, OutputFiles& files,
-                                             bool guard_formulas) {
-    return std::make_unique<CsvWriter>(single, target, files, guard_formulas);
+                                             bool guard_formulas, const CsvStyle& style) {
+    return std::make_unique<CsvWriter>(single, target, files, guard_formulas, style);
 }
 
 }  // namespace sc5view

@@ -2,6 +2,7 @@
 #include "batch.h"
 #include "convert.h"
 #include "exit_status.h"
+#include "input_tree.h"
 #include "interrupt.h"
 #include "options.h"
 #include "output_plan.h"
@@ -40,16 +41,18 @@ std::string filter_path(const Options& o) {
     return named && *named ? named : sc5::default_filter_path();
 }
 
-// The text grid's page on standard output: --width, else the terminal's width when standard output
-// is one, else unlimited, so that files and pipes get the whole grid.
+// The text grid's page on standard output: --width, else when standard output is a terminal COLUMNS
+// (as a user sets it for one command, it wins) or the terminal's width, else unlimited, so that files
+// and pipes get the whole grid.
 unsigned stdout_page_width(const Options& o) {
     if (o.width) return *o.width;
     if (!::isatty(STDOUT_FILENO)) return 0;
-    winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
     const char* columns = std::getenv("COLUMNS");
     const int n = columns ? std::atoi(columns) : 0;
-    return n > 0 ? static_cast<unsigned>(n) : 80;
+    if (n > 0) return static_cast<unsigned>(n);
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+    return 80;
 }
 
 void print_version(const Options& o) {
@@ -80,10 +83,24 @@ bool progress_line(const Plan& plan) {
     return ::isatty(STDERR_FILENO) && !(plan.to_stdout && ::isatty(STDOUT_FILENO));
 }
 
-std::vector<InputRecord> records_of(const Options& o) {
-    std::vector<InputRecord> records(o.inputs.size());
-    for (size_t i = 0; i < o.inputs.size(); ++i) records[i].path = o.inputs[i];
+std::vector<InputRecord> records_of(const std::vector<InputEntry>& inputs) {
+    std::vector<InputRecord> records(inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        records[i].path = inputs[i].path;
+        records[i].found_in_folder = inputs[i].found_in_folder;
+    }
     return records;
+}
+
+// An input the walk of its folder could not take fails as one that cannot be opened.
+void convert_entry(const InputEntry& in, const Target& target, const ConvertContext& context, InputRecord& record) {
+    if (in.problem) {
+        record.started = true;
+        record.code = *in.problem;
+        record.message = in.problem_message;
+        throw ConvertError(*in.problem, in.problem_message);
+    }
+    convert_input(in.path, target, context, record);
 }
 
 // The manifest holds whatever was done, an interrupted batch included; a manifest that cannot be
@@ -120,9 +137,11 @@ int run(int argc, char** argv) {
     if (o.format == Format::Ods && !ods_available())
         return usage_error("this sc5view was built without libzip and libxml2: --format ods is not available");
 
+    const std::vector<InputEntry> inputs = expand_inputs(o);
+    if (inputs.empty()) return usage_error("no input file: the folders given hold no files");
     Plan plan;
     try {
-        plan = plan_outputs(o);
+        plan = plan_outputs(o, inputs);
     } catch (const UsageError& e) {
         return usage_error(e.what());
     }
@@ -147,12 +166,12 @@ int run(int argc, char** argv) {
     StdoutDocument document(plan.join, plan.stage_stdout);
     ConvertContext context{o, filter, &interrupt_flag(), &document};
     context.page_width = stdout_page_width(o);
-    context.input_headings = plan.to_stdout && o.inputs.size() > 1;
+    context.input_headings = plan.to_stdout && inputs.size() > 1;
     context.digest = o.manifest.has_value();
-    std::vector<InputRecord> records = records_of(o);
+    std::vector<InputRecord> records = records_of(inputs);
     run_batch(
         records, worker_count(o, plan),
-        [&](size_t i) { convert_input(o.inputs[i], plan.targets[i], context, records[i]); }, interrupt_flag(),
+        [&](size_t i) { convert_entry(inputs[i], plan.targets[i], context, records[i]); }, interrupt_flag(),
         progress_line(plan));
     remove_if_empty(made);
     Exit code = batch_exit(records);

@@ -15,7 +15,8 @@ namespace sc5view {
 
 namespace {
 
-enum LongOnly { kFormat = 256, kSheet, kColumns, kInfo, kFilter, kVersion, kStopEvery, kWidth, kGuardFormulas, kManifest };
+enum LongOnly { kFormat = 256, kSheet, kColumns, kInfo, kFilter, kVersion, kStopEvery, kWidth, kGuardFormulas, kManifest, kName, kNoClobber,
+                kLf, kCrlf, kDelimiter, kTsv, kBom };
 
 const option kLongOptions[] = {
     {"format", required_argument, nullptr, kFormat},
@@ -28,6 +29,14 @@ const option kLongOptions[] = {
     {"guard-formulas", no_argument, nullptr, kGuardFormulas},
     {"filter", required_argument, nullptr, kFilter},
     {"manifest", required_argument, nullptr, kManifest},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"name", required_argument, nullptr, kName},
+    {"no-clobber", no_argument, nullptr, kNoClobber},
+    {"lf", no_argument, nullptr, kLf},
+    {"crlf", no_argument, nullptr, kCrlf},
+    {"delimiter", required_argument, nullptr, kDelimiter},
+    {"tsv", no_argument, nullptr, kTsv},
+    {"bom", no_argument, nullptr, kBom},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {"stop-every", required_argument, nullptr, kStopEvery},
@@ -45,6 +54,10 @@ constexpr FormatName kFormats[] = {
     {Format::Text, "text", ".txt"},   {Format::Csv, "csv", ".csv"},     {Format::Json, "json", ".json"},
     {Format::Jsonl, "jsonl", ".jsonl"}, {Format::Xlsx, "xlsx", ".xlsx"}, {Format::Ods, "ods", ".ods"},
     {Format::Trace, "trace", ".trace"},
+};
+// Further extensions -o FILE is known by.
+constexpr FormatName kMoreExtensions[] = {
+    {Format::Csv, "csv", ".tsv"},
 };
 
 std::string lower(std::string_view s) {
@@ -67,12 +80,34 @@ Format parse_format(std::string_view s) {
     throw UsageError("unknown format '" + std::string(s) + "' (" + format_list() + ")");
 }
 
-// The format a file name's extension names, if any.
-std::optional<Format> format_of_extension(const std::string& path) {
+std::string extension_list() {
+    std::string list;
+    for (const FormatName& f : kFormats) list += (list.empty() ? "" : " ") + std::string(f.extension);
+    for (const FormatName& f : kMoreExtensions) list += " " + std::string(f.extension);
+    return list;
+}
+
+// The format a file name's extension names; nothing for a name without one. Throws UsageError for
+// an extension that names no format when `strict` (no --format given), rather than writing text under
+// a name that promises another.
+std::optional<Format> format_of_extension(const std::string& path, bool strict) {
     const std::string ext = lower(std::filesystem::path(path).extension().string());
+    if (ext.empty()) return std::nullopt;
     for (const FormatName& f : kFormats)
         if (ext == f.extension) return f.format;
-    return std::nullopt;
+    for (const FormatName& f : kMoreExtensions)
+        if (ext == f.extension) return f.format;
+    if (!strict) return std::nullopt;
+    throw UsageError("-o " + path + ": " + ext + " names no format (" + extension_list() +
+                     "); name one with --format " + format_list());
+}
+
+char parse_delimiter(std::string_view s) {
+    if (s == "\\t" || s == "tab") return '\t';
+    if (s.size() != 1 || s[0] == '"' || s[0] == '\r' || s[0] == '\n')
+        throw UsageError("--delimiter wants one character other than a quote or a line break (or tab), not '" +
+                         std::string(s) + "'");
+    return s[0];
 }
 
 uint64_t parse_count(std::string_view s, const char* what, uint64_t min, uint64_t max) {
@@ -117,17 +152,21 @@ ColumnRange parse_columns(std::string_view s) {
 }
 
 bool names_file(const std::string& output) {
-    return output != "-" && !output.empty() && output.back() != '/' && !std::filesystem::is_directory(output);
+    std::error_code ec;
+    return output != "-" && !output.empty() && output.back() != '/' && !std::filesystem::is_directory(output, ec);
 }
 
 // --format when given, else what the -o file's extension names; the two must agree.
-void settle_format(Options& o, std::optional<Format> given) {
+void settle_format(Options& o, std::optional<Format> given, bool delimiter_given) {
     const std::optional<Format> implied =
-        o.output && !o.info && names_file(*o.output) ? format_of_extension(*o.output) : std::nullopt;
+        o.output && !o.info && names_file(*o.output) ? format_of_extension(*o.output, !given) : std::nullopt;
     if (given && implied && *given != *implied)
         throw UsageError("-o " + *o.output + " names " + format_name(*implied) + " output, but --format " +
                          format_name(*given) + " was given");
     o.format = given ? *given : implied.value_or(Format::Text);
+    // A .tsv file is CSV with tabs, unless the delimiter was named.
+    if (implied && lower(std::filesystem::path(*o.output).extension().string()) == ".tsv" && !delimiter_given)
+        o.csv.delimiter = '\t';
 }
 
 void check_combinations(const Options& o) {
@@ -135,6 +174,9 @@ void check_combinations(const Options& o) {
         throw UsageError("--info writes text or json, not " + std::string(format_name(o.format)));
     if (o.width && (o.format != Format::Text || o.info)) throw UsageError("--width lays out the text grid only");
     if (o.guard_formulas && o.format != Format::Csv) throw UsageError("--guard-formulas applies to --format csv only");
+    const CsvStyle plain;
+    if (o.format != Format::Csv && (o.csv.crlf != plain.crlf || o.csv.delimiter != plain.delimiter || o.csv.bom))
+        throw UsageError("--lf, --delimiter, --tsv and --bom apply to --format csv only");
 }
 
 }  // namespace
@@ -146,10 +188,11 @@ bool Options::wants_sheet(int index) const {
 Options parse_options(int argc, char** argv) {
     Options o;
     std::optional<Format> given;
+    bool delimiter_given = false;
     opterr = 0;  // the messages below replace getopt's own
     optind = 1;
     int c = 0;
-    while ((c = getopt_long(argc, argv, ":o:j:h", kLongOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":o:j:hr", kLongOptions, nullptr)) != -1) {
         const std::string_view arg = optarg ? optarg : "";
         switch (c) {
         case kFormat: given = parse_format(arg); break;
@@ -162,6 +205,20 @@ Options parse_options(int argc, char** argv) {
         case kGuardFormulas: o.guard_formulas = true; break;
         case kFilter: o.filter = std::string(arg); break;
         case kManifest: o.manifest = std::string(arg); break;
+        case 'r': o.recursive = true; break;
+        case kName: o.name_template = std::string(arg); break;
+        case kNoClobber: o.no_clobber = true; break;
+        case kLf: o.csv.crlf = false; break;
+        case kCrlf: o.csv.crlf = true; break;
+        case kDelimiter:
+            o.csv.delimiter = parse_delimiter(arg);
+            delimiter_given = true;
+            break;
+        case kTsv:
+            o.csv.delimiter = '\t';
+            delimiter_given = true;
+            break;
+        case kBom: o.csv.bom = true; break;
         case 'h': o.help = true; break;
         case kVersion: o.version = true; break;
         case kStopEvery: o.stop_every = parse_count(arg, "--stop-every", 0, UINT64_MAX); break;
@@ -172,7 +229,7 @@ Options parse_options(int argc, char** argv) {
     for (int i = optind; i < argc; ++i) o.inputs.emplace_back(argv[i]);
     std::sort(o.sheets.begin(), o.sheets.end());
     o.sheets.erase(std::unique(o.sheets.begin(), o.sheets.end()), o.sheets.end());
-    settle_format(o, given);
+    settle_format(o, given, delimiter_given);
     check_combinations(o);
     return o;
 }
@@ -192,48 +249,77 @@ const char* format_extension(Format f) {
 std::string help_text() {
     return R"(Usage: sc5view [options] FILE...
 
-Shows SuperCalc 5 worksheets, or converts them, through the worksheet filter libsc5filter.so.
-FILE - is standard input; it and any input that cannot seek (a pipe, process substitution) is
-read into memory first.
+Shows SuperCalc 5 worksheets, or converts them, through the worksheet filter
+libsc5filter.so. FILE - is standard input (sc5view - <book.cal); it and any
+input that cannot seek (a pipe, process substitution) is read into memory
+first. A compressed file is read through its tool: zcat book.cal.gz | sc5view -
 
 Options:
-  --format FORMAT   text (default): each sheet as a grid with column names, widths and row numbers
-                    csv: RFC 4180; a one-sheet result to a file or standard output, else one file
-                         per sheet (-o DIR/: DIR/<name>.sheet<N>.csv)
-                    json: every cell with kind, value (and its raw bytes), display description,
-                          alignment; several inputs make one array of workbooks
+  --format FORMAT   text (default): each sheet as a grid with column names,
+                      widths and row numbers
+                    csv: RFC 4180; a one-sheet result to a file or standard
+                      output, else one file per sheet (-o DIR/)
+                    json: every cell with kind, value (and its raw bytes),
+                      display description, alignment; several inputs make
+                      one array of workbooks, each with its status
                     jsonl: the same, one workbook per line
-                    xlsx: one worksheet per sheet, with column widths and number formats (needs -o)
-                    ods: the same as an OpenDocument spreadsheet (needs -o)
-                    Without --format, the extension of -o FILE names the format (.txt .csv .json
-                    .jsonl .xlsx .ods); names are case-insensitive.
+                    xlsx: one worksheet per sheet, with column widths and
+                      number formats (to -o FILE, or to standard output
+                      when it is no terminal)
+                    ods: the same as an OpenDocument spreadsheet
+                    Without --format, the extension of -o FILE names the
+                    format (.txt .csv .tsv .json .jsonl .xlsx .ods); names
+                    are case-insensitive, other extensions are refused.
   --sheet N[,M...]  only these sheets (from 1); may be repeated
-  --columns RANGE   only these columns: A:F, C, B: (B to the last), :D (up to D)
-  -o, --output PATH a file for one output (a device, FIFO or - is written as a stream, a symlink's
-                    target is replaced); a folder, given with a trailing / or existing, for one file
-                    per sheet or per input, named after each input
-  -j, --jobs N      convert N inputs at a time, each worker with its own filter instance
-                    (default: one per core; output to standard output is always one at a time)
-  --width N         split the text grid into column pages N characters wide (default: the terminal's
-                    width when standard output is one, else unlimited; 0 unlimited)
-  --guard-formulas  csv: put ' before texts that begin with = + - @, which a spreadsheet
-                    opening the file would run as formulas; off by default, since it changes those
-                    texts
-  --manifest FILE   one JSON line per input: path, size, SHA-256, status (ok, damaged,
-                    not-a-worksheet, unreadable, failed, interrupted, not-started), message,
-                    sheets and cells read, and each output with its size and SHA-256; written
+  --columns RANGE   only these columns: A:F, C, B: (B to the last), :D (up
+                    to D)
+  -o, --output PATH a file for one output (a device, FIFO or - is written as
+                    a stream, a symlink's target is replaced); a folder,
+                    given with a trailing / or existing, for one file per
+                    sheet or per input, named after each input
+  -r, --recursive   walk the folders among the inputs: every regular file
+                    in them is tried, worksheets are known by their content
+                    (others are passed over), a folder is entered once only
+                    (a symlink loop is reported); the outputs below -o DIR/
+                    mirror the folders of the inputs as given
+  --name TEMPLATE   the file names in -o DIR/: {stem} (the input's name
+                    without its extension), {sheet} (the sheet number) and
+                    {ext} (the format's); default {stem}.{ext}, and
+                    {stem}.sheet{sheet}.{ext} for one file per sheet or
+                    whenever --sheet picks sheets
+  --no-clobber      never replace an existing output file (exit code 6)
+  -j, --jobs N      convert N inputs at a time, each worker with its own
+                    filter instance (default: one per core; output to
+                    standard output is always one at a time)
+  --width N         split the text grid into column pages N characters wide
+                    (default: the terminal's width when standard output is
+                    one, else unlimited; 0 unlimited)
+  --manifest FILE   one JSON line per input: path, size, SHA-256, status
+                    (ok, damaged, not-a-worksheet, unreadable, failed,
+                    interrupted, not-started), message, sheets and cells
+                    read, and each output with its size and SHA-256; written
                     whole at the end of the run, an interrupted one included
-  --info            each input's sheets: columns and widths, rows, non-empty cells, date base
-                    (--format json for a machine-readable form)
+  --info            each input's sheets: columns and widths, rows, non-empty
+                    cells, date base (--format json: machine-readable, every
+                    input with its status)
   -h, --help        this text
   --version         the version of sc5view and of the filter it loads
 
+CSV options:
+  --crlf, --lf      line ends: CR LF (the default, RFC 4180) or LF
+  --delimiter C     fields parted by C instead of a comma (tab: --tsv, or
+                    an -o FILE.tsv)
+  --bom             a UTF-8 byte-order mark at the start of each file
+  --guard-formulas  put ' before texts that begin with = + - @, which a
+                    spreadsheet opening the file would run as formulas; off
+                    by default, since it changes those texts
+
 Options for developers of the filter and its hosts:
   --format trace    every output call of the filter, in order, one line each
-  --filter PATH     load this filter build instead of the one installed beside sc5view (or name it
-                    in the environment variable SC5VIEW_FILTER)
-  --stop-every N    stop the filter after every N cells and resume it from its save block
-                    (default 4096; 0 never stops; a check of the resume path)
+  --filter PATH     load this filter build instead of the one installed
+                    beside sc5view (or name it in SC5VIEW_FILTER)
+  --stop-every N    stop the filter after every N cells and resume it from
+                    its save block (default 4096; 0 never stops)
 
 Exit codes:
   0    every input was converted
@@ -244,13 +330,14 @@ Exit codes:
   5    an input is not a SuperCalc 5 worksheet
   6    an output could not be written
   7    --sheet names a sheet the workbook does not have
-  8    converted, but the input is damaged (cut short): what could be read is written
+  8    converted, but the input is damaged (cut short): what could be read
+       is written
   130  interrupted
-With several inputs the code is the most severe of theirs, in this order: 130, 1, 6, 4, 5, 2, 7,
-8, 0. Inputs that fail leave no output behind (a damaged one, 8, is written as far as it could be
-read); the others are still converted. A run of several inputs ends with the line "N converted,
-M damaged but written, K failed" on standard error. JSON and JSONL on standard output and --info
---format json hold a document for every input, each with its "status" and "message".
+With several inputs the code is the most severe of theirs, in this order:
+130, 1, 6, 4, 5, 2, 7, 8, 0. Inputs that fail leave no output behind (a
+damaged one, 8, is written as far as it could be read); the others are still
+converted. A run of several inputs ends with the line "N converted, M damaged
+but written, K failed" on standard error.
 )";
 }
 

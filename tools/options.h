@@ -12,6 +12,13 @@ namespace sc5view {
 
 enum class Format { Text, Csv, Json, Jsonl, Xlsx, Ods, Trace };
 
+// How CSV records are written: line ends, the field delimiter, a byte-order mark.
+struct CsvStyle {
+    bool crlf = true;       // --crlf (the default, RFC 4180) or --lf
+    char delimiter = ',';   // --delimiter C, --tsv for a tab
+    bool bom = false;       // --bom: a UTF-8 byte-order mark first, for spreadsheets that want one
+};
+
 struct Options {
     Format format = Format::Text;       // --format, else what the -o extension names, else text
     std::vector<int> sheets;            // --sheet, from 1 as the headings number sheets, sorted; empty: all
@@ -19,6 +26,10 @@ struct Options {
     std::optional<std::string> output;  // -o: a file, a folder, or - for standard output
     std::optional<std::string> filter;  // --filter: another filter build
     std::optional<std::string> manifest;  // --manifest: one JSON line per input, written at the end
+    std::optional<std::string> name_template;  // --name: the file names in an output folder
+    bool recursive = false;             // -r: folders among the inputs are walked
+    bool no_clobber = false;            // --no-clobber: an existing output file is never replaced
+    CsvStyle csv;
     std::optional<unsigned> width;      // --width: the text grid's page width (0: unlimited)
     unsigned jobs = 0;                  // -j: 0 means one worker per core
     uint64_t stop_every = 4096;         // cells the filter delivers before the host stops it and resumes

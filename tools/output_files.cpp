@@ -3,12 +3,12 @@
 #include "output_files.h"
 
 #include "exit_status.h"
-#include "file_digest.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -66,7 +66,7 @@ struct OutputFiles::Destination {
     fs::path stream;
     int descriptor = -1;
 
-    static Destination of(const fs::path& target) {
+    static Destination of(const fs::path& target, bool no_clobber) {
         fs::path p = target;
         for (int hops = 0; hops <= kMaxLinks; ++hops) {
             Destination d;
@@ -90,6 +90,8 @@ struct OutputFiles::Destination {
             }
             if (S_ISDIR(st.st_mode)) fail(target, "", EISDIR);
             if (S_ISREG(st.st_mode)) {
+                if (no_clobber) fail(target, "--no-clobber: ", EEXIST);
+                if (::access(p.c_str(), W_OK) != 0) fail(target, "", errno);
                 d.replace = p;
                 d.existing = true;
                 d.mode = st.st_mode & 07777;
@@ -109,12 +111,26 @@ OutputFiles::~OutputFiles() {
     }
 }
 
+namespace {
+
+// The temporary file's name beside `base`: ".BASE.XXXXXX", BASE shortened so that a name as long as
+// the folder allows still leaves room for the dot and the suffix.
+std::string temp_name(const fs::path& dir, std::string base) {
+    const long most = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    const size_t limit = most > 0 ? static_cast<size_t>(most) : 255;
+    constexpr size_t kAdded = 8;  // "." and ".XXXXXX"
+    if (base.size() + kAdded > limit) base.resize(limit > kAdded ? limit - kAdded : 0);
+    return (dir / ("." + base + ".XXXXXX")).string();
+}
+
+}  // namespace
+
 OutputFiles::Entry& OutputFiles::add(const fs::path& target, int* fd) {
-    const Destination d = Destination::of(target);
+    const Destination d = Destination::of(target, no_clobber_);
     fs::path dir = d.replace.empty() ? fs::path(temp_folder()) : d.replace.parent_path();
     if (dir.empty()) dir = ".";
     const std::string base = d.replace.empty() ? "sc5view" : d.replace.filename().string();
-    std::string pattern = (dir / ("." + base + ".XXXXXX")).string();
+    std::string pattern = temp_name(dir, base);
     *fd = ::mkstemp(pattern.data());
     if (*fd < 0) fail(target, "", errno);
     ::fchmod(*fd, d.existing ? d.mode : new_file_mode());
@@ -172,19 +188,19 @@ void OutputFiles::deliver(const Entry& e) {
     if (err) fail(e.target, "", err);
 }
 
-void OutputFiles::commit(std::vector<OutputRecord>* written) {
+void OutputFiles::commit(const CompleteOutput& complete) {
     for (Entry& e : entries_)
         if (e.stream_file) close(e.stream_file);
-    if (written) {
-        for (const Entry& e : entries_) {
-            const std::optional<FileDigest> d = digest_of_file(e.temp);
-            if (!d) fail(e.target, "cannot read it back: ", errno ? errno : EIO);
-            written->push_back(OutputRecord{e.target.string(), *d});
-        }
-    }
+    if (complete)
+        for (const Entry& e : entries_) complete(e.target, e.temp.string());
     for (Entry& e : entries_) {
         if (!e.replace.empty()) {
-            if (::rename(e.temp.c_str(), e.replace.c_str()) != 0) fail(e.target, "", errno);
+            if (no_clobber_) {
+                if (::renameat2(AT_FDCWD, e.temp.c_str(), AT_FDCWD, e.replace.c_str(), RENAME_NOREPLACE) != 0)
+                    fail(e.target, errno == EEXIST ? "--no-clobber: " : "", errno);
+            } else if (::rename(e.temp.c_str(), e.replace.c_str()) != 0) {
+                fail(e.target, "", errno);
+            }
         } else {
             deliver(e);
         }

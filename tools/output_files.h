@@ -8,16 +8,18 @@
 //     TMPDIR) and, once complete, copied into the target as a stream;
 //   - one of this process's open descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N): likewise
 //     copied into that descriptor, so `-o /dev/stdout >>log` appends as the shell asked;
-//   - a folder: refused.
+//   - a folder: refused;
+//   - a regular file this user may not write to: refused, as the shell refuses `>` into it, although
+//     the rename would replace it; with no_clobber, any existing file is refused (the rename itself
+//     never replaces one that appeared meanwhile).
 // Whatever has not been committed when the object goes away is removed, so a failed or interrupted
 // conversion leaves neither a half-written file nor a temporary one behind, and writes nothing into
 // a stream.
 #pragma once
 
-#include "input_record.h"
-
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,7 @@ namespace sc5view {
 
 class OutputFiles {
 public:
-    OutputFiles() = default;
+    explicit OutputFiles(bool no_clobber = false) : no_clobber_(no_clobber) {}
     ~OutputFiles();
     OutputFiles(const OutputFiles&) = delete;
     OutputFiles& operator=(const OutputFiles&) = delete;
@@ -39,8 +41,10 @@ public:
     // ConvertError(Output).
     void close(FILE* stream);
     // Closes what is still open, renames every temporary file over its target and copies every
-    // stream target's output into it; with `written`, adds each output's name, size and SHA-256 to it.
-    void commit(std::vector<OutputRecord>* written = nullptr);
+    // stream target's output into it; `complete` first sees each output's target and the complete
+    // temporary file that will become it.
+    using CompleteOutput = std::function<void(const std::filesystem::path& target, const std::string& temp)>;
+    void commit(const CompleteOutput& complete = nullptr);
 
 private:
     struct Destination;
@@ -55,6 +59,7 @@ private:
     Entry& add(const std::filesystem::path& target, int* fd);
     Entry& entry_of(FILE* stream);
     void deliver(const Entry& e);
+    bool no_clobber_;
     std::vector<Entry> entries_;
 };
 

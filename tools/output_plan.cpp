@@ -2,6 +2,9 @@
 #include "output_plan.h"
 
 #include "exit_status.h"
+#include "shown_name.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -29,33 +32,56 @@ fs::path normal(const fs::path& p) {
     return ec ? fs::absolute(p).lexically_normal() : n;
 }
 
-void check_inputs(const Options& o) {
-    if (std::count_if(o.inputs.begin(), o.inputs.end(), is_stdin) > 1)
+void check_inputs(const std::vector<InputEntry>& inputs) {
+    if (std::count_if(inputs.begin(), inputs.end(), [](const InputEntry& e) { return is_stdin(e.path); }) > 1)
         throw UsageError("standard input (-) can be read only once");
 }
 
-void check_distinct(const Options& o, const Plan& plan) {
+// The files an output of SheetFiles may be: its template with a wildcard for the sheet.
+fs::path shown_target(const Target& t) {
+    return t.kind == Target::Kind::File ? t.path : t.path / expand_name(t.name, t.stem, "<N>", "csv");
+}
+
+void check_distinct(const std::vector<InputEntry>& entries, const Plan& plan) {
     std::set<fs::path> inputs;
-    for (const std::string& in : o.inputs)
-        if (!is_stdin(in)) inputs.insert(normal(in));
+    for (const InputEntry& in : entries)
+        if (!is_stdin(in.path) && !in.problem) inputs.insert(normal(in.path));
     std::set<fs::path> seen;
     for (size_t i = 0; i < plan.targets.size(); ++i) {
         const Target& t = plan.targets[i];
-        if (t.kind == Target::Kind::Stdout) continue;
-        const fs::path key = normal(t.kind == Target::Kind::File ? t.path : t.path / t.stem);
+        if (t.kind == Target::Kind::Stdout || entries[i].problem) continue;
+        const fs::path key = normal(shown_target(t));
         if (inputs.count(normal(t.path)))
-            throw UsageError("the output " + t.path.string() + " is one of the inputs");
+            throw UsageError("the output " + shown_name(t.path.string()) + " is one of the inputs");
         if (!seen.insert(key).second)
-            throw UsageError("two inputs would write the same output " +
-                             (t.kind == Target::Kind::File ? t.path : t.path / (t.stem + ".sheet<N>.csv")).string() +
-                             " (the second is " + o.inputs[i] + ")");
+            throw UsageError("two inputs would write the same output " + shown_name(shown_target(t).string()) +
+                             " (the second is " + shown_name(entries[i].path) +
+                             "): -r keeps the folders of the inputs apart below the output folder");
     }
 }
 
-Plan stdout_plan(const Options& o) {
-    const bool many = o.inputs.size() > 1;
-    if ((o.format == Format::Xlsx || o.format == Format::Ods) && !o.info)
-        throw UsageError(std::string("--format ") + format_name(o.format) + " writes a file: name it with -o");
+bool writes_zip(const Options& o) { return o.format == Format::Xlsx || o.format == Format::Ods; }
+
+// XLSX and ODS are files: standard output takes one only when it is no terminal, and a whole one.
+Plan zip_stdout_plan(const Options& o, size_t inputs) {
+    if (inputs > 1)
+        throw UsageError(std::string("--format ") + format_name(o.format) +
+                         " of several inputs cannot share standard output: name a folder with -o DIR/");
+    if (::isatty(STDOUT_FILENO))
+        throw UsageError(std::string("--format ") + format_name(o.format) +
+                         " writes a file, and standard output is a terminal: name it with -o, or redirect");
+    Plan plan;
+    plan.to_stdout = true;
+    Target t;
+    t.kind = Target::Kind::File;
+    t.path = "/dev/stdout";
+    plan.targets.push_back(t);
+    return plan;
+}
+
+Plan stdout_plan(const Options& o, size_t inputs) {
+    const bool many = inputs > 1;
+    if (writes_zip(o) && !o.info) return zip_stdout_plan(o, inputs);
     if (o.format == Format::Csv && !o.info) {
         if (many) throw UsageError("csv of several inputs cannot share standard output: name a folder with -o DIR/");
         if (o.sheets.size() > 1)
@@ -67,7 +93,7 @@ Plan stdout_plan(const Options& o) {
     plan.stage_stdout = json || o.format == Format::Csv;
     if (o.format == Format::Jsonl) plan.join = StdoutJoin::JsonLines;
     if (o.format == Format::Json && many) plan.join = StdoutJoin::JsonArray;
-    for (size_t i = 0; i < o.inputs.size(); ++i) {
+    for (size_t i = 0; i < inputs; ++i) {
         Target t;
         t.follows_output = i > 0;
         t.one_sheet_only = o.format == Format::Csv && o.sheets.empty() && !o.info;
@@ -76,24 +102,70 @@ Plan stdout_plan(const Options& o) {
     return plan;
 }
 
+// The sheets picked, as the name shows them: "2", "1,3".
+std::string picked_sheets(const Options& o) {
+    std::string s;
+    for (int sheet : o.sheets) s += (s.empty() ? "" : ",") + std::to_string(sheet);
+    return s;
+}
+
+// The name template: --name, else the stem and the extension, with the sheet number between them
+// whenever the output holds picked sheets or one of each.
+std::string name_template(const Options& o, bool per_sheet) {
+    if (o.name_template) {
+        if (per_sheet && o.name_template->find("{sheet}") == std::string::npos)
+            throw UsageError("--name " + *o.name_template +
+                             " has no {sheet}, but one file is written per sheet: the names would collide");
+        return *o.name_template;
+    }
+    return per_sheet || !o.sheets.empty() ? "{stem}.sheet{sheet}.{ext}" : "{stem}.{ext}";
+}
+
 }  // namespace
 
 std::string input_name(const std::string& input) {
     return is_stdin(input) ? "stdin" : fs::path(input).filename().string();
 }
 
-fs::path Target::sheet_file(int index) const {
-    return path / (stem + ".sheet" + std::to_string(index + 1) + ".csv");
+std::string expand_name(const std::string& name, const std::string& stem, const std::string& sheet,
+                        const std::string& ext) {
+    std::string out;
+    for (size_t i = 0; i < name.size();) {
+        if (name[i] != '{') {
+            if (name[i] == '/') throw UsageError("--name " + name + ": a name template names a file, without a /");
+            out += name[i++];
+            continue;
+        }
+        const size_t close = name.find('}', i);
+        const std::string field = close == std::string::npos ? "" : name.substr(i + 1, close - i - 1);
+        if (field == "stem")
+            out += stem;
+        else if (field == "sheet")
+            out += sheet;
+        else if (field == "ext")
+            out += ext;
+        else
+            throw UsageError("--name " + name + ": the fields of a name are {stem}, {sheet} and {ext}");
+        i = close + 1;
+    }
+    if (out.empty() || out == "." || out == "..") throw UsageError("--name " + name + " makes no file name");
+    return out;
 }
 
-Plan plan_outputs(const Options& o) {
-    check_inputs(o);
+fs::path Target::sheet_file(int index) const {
+    return path / expand_name(name, stem, std::to_string(index + 1), "csv");
+}
+
+Plan plan_outputs(const Options& o, const std::vector<InputEntry>& inputs) {
+    check_inputs(inputs);
     if (o.info && o.output && *o.output != "-") throw UsageError("--info writes to standard output; leave out -o");
-    if (!o.output || *o.output == "-" || o.info) return stdout_plan(o);
+    const bool to_folder = o.output && *o.output != "-" && !o.output->empty() && names_folder(*o.output) && !o.info;
+    if (o.name_template && !to_folder) throw UsageError("--name names the files of an output folder: give -o DIR/");
+    if (!o.output || *o.output == "-" || o.info) return stdout_plan(o, inputs.size());
 
     const std::string& out = *o.output;
     if (out.empty()) throw UsageError("-o wants a file or folder name");
-    const bool many = o.inputs.size() > 1;
+    const bool many = inputs.size() > 1;
     const bool csv = o.format == Format::Csv;
     const bool folder = names_folder(out);
     if (!folder && many)
@@ -111,21 +183,27 @@ Plan plan_outputs(const Options& o) {
     Plan plan;
     if (folder) plan.folder = out;
     const bool per_sheet = csv && folder && !o.one_sheet();
-    for (const std::string& in : o.inputs) {
+    const std::string name = folder ? name_template(o, per_sheet) : "";
+    std::set<fs::path> subfolders;
+    for (const InputEntry& in : inputs) {
         Target t;
-        const std::string stem = fs::path(input_name(in)).stem().string();
+        t.stem = fs::path(input_name(in.path)).stem().string();
+        const fs::path dir = fs::path(out) / in.mirror;
+        if (folder && !in.mirror.empty() && !in.problem && subfolders.insert(in.mirror).second)
+            for (fs::path p; const fs::path& part : in.mirror) plan.subfolders.push_back(p /= part);
         if (per_sheet) {
             t.kind = Target::Kind::SheetFiles;
-            t.path = out;
-            t.stem = stem;
+            t.path = dir;
+            t.name = name;
         } else {
             t.kind = Target::Kind::File;
-            t.path = folder ? fs::path(out) / (stem + format_extension(o.format)) : fs::path(out);
+            const std::string ext = std::string(format_extension(o.format)).substr(1);
+            t.path = folder ? dir / expand_name(name, t.stem, picked_sheets(o), ext) : fs::path(out);
             t.one_sheet_only = csv && o.sheets.empty();
         }
         plan.targets.push_back(std::move(t));
     }
-    check_distinct(o, plan);
+    check_distinct(inputs, plan);
     return plan;
 }
 
@@ -141,8 +219,16 @@ std::vector<fs::path> create_output_folder(const Plan& plan) {
     }
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder, ec))
-        throw ConvertError(Exit::Output, "cannot create folder " + plan.folder.string() + ": " +
+        throw ConvertError(Exit::Output, "cannot create folder " + shown_name(plan.folder.string()) + ": " +
                                              (ec ? ec.message() : std::string("a file of that name is in the way")));
+    for (const fs::path& sub : plan.subfolders) {
+        const fs::path p = folder / sub;
+        if (fs::is_directory(p, ec)) continue;
+        if (!fs::create_directory(p, ec) || ec)
+            throw ConvertError(Exit::Output, "cannot create folder " + shown_name((plan.folder / sub).string()) + ": " +
+                                                 (ec ? ec.message() : std::string("a file of that name is in the way")));
+        made.push_back(p);
+    }
     return made;
 }
 

@@ -21,9 +21,9 @@ std::unique_ptr<SheetWriter> make_text_writer(FILE* out, std::string title, bool
                                               unsigned page_width = 0);
 // RFC 4180: all sheets' rows to `single` when it is set (one sheet asked for), else each sheet to its
 // own file of `target`, created through `files`. `guard_formulas`: texts a spreadsheet would read as
-// formulas get a ' in front.
+// formulas get a ' in front. `style`: line ends, delimiter, byte-order mark.
 std::unique_ptr<SheetWriter> make_csv_writer(FILE* single, const Target& target, OutputFiles& files,
-                                             bool guard_formulas = false);
+                                             bool guard_formulas = false, const CsvStyle& style = CsvStyle{});
 // One JSON document: every non-empty cell with its kind, value, raw bytes, display description and
 // alignment, ended by the status of `record` (when given), which the caller settles before finish().
 std::unique_ptr<SheetWriter> make_json_writer(FILE* out, std::string file_name,

@@ -111,5 +111,97 @@ assert written == sorted(os.path.basename(o["path"]) for r in lines for o in r["
 PY
 if ls -A . | grep -q '^\.sc5view'; then fail "a temporary manifest was left"; fi
 
+# --- folder trees: -r finds worksheets by content, outputs mirror the tree ----------------------
+mkdir -p in/a in/b/deep
+cp "$examples/showcase.cal" in/a/x.cal
+cp "$examples/budget.cal" in/b/x.cal
+cp "$examples/wide.cal" in/b/deep/OLD0.CAL
+cp "$examples/budget.cal" in/NOEXT
+echo "no worksheet" >in/README
+ln -s .. in/a/up          # back up the tree: a loop
+ln -s ../a in/b/also-a    # a second way into in/a
+ln -s self in/self        # a symlink to itself
+"$sc5view" -r -o tree/ --manifest tree.jsonl in 2>err.txt
+rc=$?
+[[ $rc -eq 4 ]] || fail "a tree with symlink loops exited with $rc, not 4"
+(cd tree && find . -type f | sort) >written.txt
+diff <(printf '%s\n' ./in/NOEXT.txt ./in/a/x.txt ./in/b/deep/OLD0.txt ./in/b/x.txt) written.txt >/dev/null ||
+  fail "the tree written: $(cat written.txt)"
+cmp -s tree/in/a/x.txt <("$sc5view" in/a/x.cal) || fail "tree/in/a/x.txt is not in/a/x.cal's grid"
+check_manifest tree.jsonl "in/NOEXT ok
+in/README not-a-worksheet
+in/a/up unreadable
+in/a/x.cal ok
+in/b/also-a unreadable
+in/b/deep/OLD0.CAL ok
+in/b/x.cal ok
+in/self unreadable" || fail "the manifest of the tree: $(cat tree.jsonl)"
+grep -q '^sc5view: in/a/up: a symlink loop or a second way into in: its folder is walked once only$' err.txt &&
+  grep -q '^sc5view: in/self: a symlink loop$' err.txt || fail "the loops were not reported: $(cat err.txt)"
+grep -q README err.txt && fail "a non-worksheet found in a folder was reported as an error"
+[[ $(tail -1 err.txt) == "sc5view: 4 converted, 0 damaged but written, 3 failed, 1 not worksheets passed over" ]] ||
+  fail "the tree's summary: $(tail -1 err.txt)"
+# Named files keep their folders apart under -r; without it, the clash is refused with the way out.
+"$sc5view" -r --format json -o named/ a/x.cal b/x.cal || fail "-r of two x.cal failed"
+[[ -s named/a/x.json && -s named/b/x.json ]] || fail "-r of a/x.cal b/x.cal: $(cd named && find . -type f)"
+"$sc5view" -o flat/ a/x.cal b/x.cal 2>err.txt
+[[ $? -eq 2 ]] && grep -q 'two inputs would write the same output flat/x.txt (the second is b/x.cal): -r keeps' err.txt ||
+  fail "two x.cal without -r: $(cat err.txt)"
+"$sc5view" -r -o empty/ in/README 2>/dev/null; [[ ! -e empty ]] || fail "a run that wrote nothing left its folders"
+
+# --- names: the sheet number whenever a sheet is picked, and --name ----------------------------
+for case in "--sheet 2|x.sheet2.txt" "--sheet 2,4|x.sheet2,4.txt" "--format csv --sheet 3|x.sheet3.csv" \
+            "--format csv|x.sheet1.csv x.sheet2.csv x.sheet3.csv x.sheet4.csv" \
+            "--format csv --name {stem}-{sheet}.{ext}|x-1.csv x-2.csv x-3.csv x-4.csv" \
+            "--format json --name {stem}_{ext}.out|x_json.out"; do
+  IFS='|' read -r args want <<<"$case"
+  rm -rf names
+  "$sc5view" $args -o names/ a/x.cal || fail "$args -o names/ failed"
+  only_files names $want
+done
+for case in "--format csv --name {stem}.{ext}|has no {sheet}, but one file is written per sheet" \
+            "--name {stem}.{bogus}|the fields of a name are {stem}, {sheet} and {ext}" \
+            "--name sub/{stem}|a name template names a file, without a /" \
+            "--name {stem}.txt -o one.txt|--name names the files of an output folder"; do
+  IFS='|' read -r args want <<<"$case"
+  [[ $args == *" -o "* ]] || args="$args -o names/"
+  "$sc5view" $args a/x.cal 2>err.txt
+  [[ $? -eq 2 ]] && grep -qF -- "$want" err.txt || fail "$args: $(cat err.txt)"
+done
+
+# --- targets: --no-clobber, read-only files, long names, symlink loops ---------------------------
+mkdir -p keep && echo old >keep/x.txt
+"$sc5view" --no-clobber -o keep/ a/x.cal cut.cal 2>err.txt
+rc=$?
+[[ $rc -eq 6 && $(cat keep/x.txt) == old && -s keep/cut.txt ]] || fail "--no-clobber: exit $rc, $(ls keep)"
+grep -q '^sc5view: a/x.cal: cannot write keep/x.txt: --no-clobber: File exists$' err.txt || fail "--no-clobber: $(cat err.txt)"
+only_files keep x.txt cut.txt
+# A read-only file is refused, as the shell refuses > into it (run as another user when this is root).
+echo old >keep/locked.txt && chmod 444 keep/locked.txt
+as_user=()
+[[ $(id -u) -eq 0 ]] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups) && chmod 777 keep && chmod o+r a/x.cal
+"${as_user[@]}" "$sc5view" -o keep/locked.txt a/x.cal 2>err.txt
+rc=$?
+[[ $rc -eq 6 && $(cat keep/locked.txt) == old ]] && grep -q 'cannot write keep/locked.txt: Permission denied' err.txt ||
+  fail "a read-only target: exit $rc, $(cat err.txt)"
+only_files keep x.txt cut.txt locked.txt
+long=$(printf 'n%.0s' $(seq 1 251))
+cp a/x.cal "$long.cal"
+"$sc5view" -o long/ "$long.cal" 2>err.txt || fail "a name of 255 bytes: $(cat err.txt)"
+only_files long "$long.txt"
+ln -s loop.txt loop.txt
+"$sc5view" -o loop.txt a/x.cal 2>err.txt
+[[ $? -eq 6 ]] && grep -q 'cannot write loop.txt: Too many levels of symbolic links' err.txt ||
+  fail "a symlink loop as the target: $(cat err.txt)"
+rm -f loop.txt "$long.cal"
+
+# --- xlsx and ods to standard output when it is no terminal ---------------------------------------
+for format in xlsx ods; do
+  "$sc5view" --format $format a/x.cal >piped.$format || fail "--format $format to a pipe failed"
+  $python -c 'import sys, zipfile; assert zipfile.ZipFile(sys.argv[1]).testzip() is None' piped.$format ||
+    fail "--format $format to standard output is no whole zip"
+done
+rm -f piped.*
+
 [[ $failures -eq 0 ]] && echo "archive cases pass"
 exit $((failures > 0))

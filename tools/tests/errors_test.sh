@@ -97,13 +97,21 @@ expect 2 "--sheet wants a number from 1" --sheet 0 good.cal
 expect 2 "no input file"
 expect 2 "good\.cal: the workbook has more than one sheet, and a csv file holds one" --format csv good.cal
 [[ ! -s stdout.txt ]] || fail "a refused csv wrote to standard output"
-expect 2 "--format xlsx writes a file" --format xlsx good.cal
-expect 2 "--format ods writes a file" --format ods good.cal
+# XLSX and ODS go to standard output only when it is no terminal, and only one workbook.
+if command -v script >/dev/null; then
+  for format in xlsx ods; do
+    script -qec "'$sc5view' --format $format good.cal" /dev/null >terminal.txt 2>&1
+    grep -q -- "--format $format writes a file, and standard output is a terminal" terminal.txt ||
+      fail "--format $format to a terminal: $(head -c 300 terminal.txt)"
+  done
+fi
+expect 2 "--format xlsx of several inputs cannot share standard output" --format xlsx good.cal good.cal
 expect 2 "-o keep/out.txt names one file, but several inputs write several files" -o keep/out.txt good.cal good.cal
 mkdir -p a b && cp good.cal a/x.cal && cp good.cal b/x.cal
 expect 2 "two inputs would write the same output" -o same/ a/x.cal b/x.cal
 [[ ! -e same ]] || fail "a refused run created the folder same/"
-expect 2 "the output .*good\.cal is one of the inputs" -o good.cal good.cal
+expect 2 "the output .*good\.cal is one of the inputs" --format text -o good.cal good.cal
+expect 2 "^sc5view: -o out\.xsl: \.xsl names no format \(\.txt .*\.xlsx \.ods .*\); name one with --format text, csv," -o out.xsl good.cal
 expect 3 "^sc5view: cannot load filter nowhere\.so: no such file \(name the filter with --filter PATH or SC5VIEW_FILTER=PATH\)$" --filter nowhere.so good.cal
 SC5VIEW_FILTER=nowhere.so expect 3 "^sc5view: cannot load filter nowhere\.so: " good.cal
 expect 3 "^sc5view: cannot load filter notes\.txt: " --filter notes.txt good.cal

@@ -211,5 +211,45 @@ else
   echo "skipped: the summary line (no script(1) for a terminal)"
 fi
 
+# --- 13. csv line ends, delimiters and byte-order mark ----------------------------------------------
+# same_rows FILE DELIMITER: FILE holds the rows of crlf.csv, its fields parted by DELIMITER.
+run 0 --format csv --sheet 1 budget.cal && cp out.txt crlf.csv
+same_rows() {
+  $python - "$1" "$2" <<'EOF'
+import csv, sys
+want = list(csv.reader(open("crlf.csv", newline="", encoding="utf-8")))
+text = open(sys.argv[1], newline="", encoding="utf-8").read()
+got = list(csv.reader(text.splitlines(keepends=True), delimiter=sys.argv[2]))
+assert len(want) > 5 and got == want, (got[:3], want[:3])
+EOF
+}
+run 0 --format csv --sheet 1 --lf budget.cal
+! grep -q $'\r' out.txt && same_rows out.txt , || fail "--lf: $(head -c 100 out.txt | od -c | head -3)"
+run 0 --format csv --sheet 1 --tsv budget.cal
+same_rows out.txt $'\t' || fail "--tsv"
+run 0 --sheet 1 -o sheet.tsv budget.cal
+same_rows sheet.tsv $'\t' || fail "-o sheet.tsv is not tab-separated"
+run 0 --format csv --sheet 1 --delimiter ';' budget.cal
+same_rows out.txt ';' || fail "--delimiter ;"
+run 2 --format csv --delimiter '"' budget.cal
+run 2 --lf budget.cal
+run 0 --format csv --bom -o bom/ budget.cal
+for f in bom/*.csv; do [[ $(head -c 3 "$f" | od -An -tx1 | tr -d ' ') == efbbbf ]] || fail "$f has no byte-order mark"; done
+cmp -s <(tail -c +4 bom/budget.sheet1.csv) crlf.csv || fail "--bom changed more than the first bytes"
+
+# --- 14. help within 80 columns; COLUMNS; names that need quotes in messages ---------------------------
+"$sc5view" --help | awk 'length > 80 { bad = 1; print "too wide: " $0 } END { exit bad }' || fail "--help is wider than 80 columns"
+if command -v script >/dev/null; then
+  script -qec "stty cols 120; COLUMNS=40 '$sc5view' wide.cal" /dev/null >terminal.txt 2>&1
+  widest=$(tr -d '\r' <terminal.txt | awk '{ if (length > w) w = length } END { print w }')
+  [[ $widest -le 40 && $widest -gt 20 ]] || fail "COLUMNS=40 on a terminal gave lines $widest wide"
+fi
+cp notes.txt $'new\nline.txt' && cp notes.txt ./-dash.cal
+for name in $'new\nline.txt' -dash.cal; do
+  "$sc5view" -- "$name" 2>err.txt
+  want="sc5view: '${name//$'\n'/\\n}': not a SuperCalc 5 worksheet"
+  [[ $(wc -l <err.txt) -eq 1 && $(cat err.txt) == "$want" ]] || fail "the message of an odd name: $(cat err.txt)"
+done
+
 [[ $failures -eq 0 ]] && echo "all habits pass"
 exit $((failures > 0))
