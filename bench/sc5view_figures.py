@@ -5,10 +5,11 @@
 
 Makes one dense workbook of N cells (sc5_make_workbooks dense N) and one of 10^3, then runs, R times
 in random interleaved order: sc5view once per format (csv of sheet 1, text, json and trace to
-/dev/null, xlsx and ods to files), the filter's own read of the file (sc5_host_bench read) and
+/dev/null, xlsx and ods to files, sqlite of sheet 1 to a database file), the filter's own read of the file (sc5_host_bench read) and
 libxlsxwriter writing the same cells straight from memory (sc5_host_bench xlsx). Each run is its own
 process; its CPU time (user + system) comes from wait4, its peak resident memory from GNU time. Printed: the best CPU
-time of each, its ratio to the best read (xlsx also to the best direct loop), the median and spread of
+time of each, its ratio to the best read (xlsx also to the best direct loop, sqlite to csv of the same
+sheet), the median and spread of
 the ratios taken repetition by repetition, and each format's peak memory at N cells over that at 10^3.
 bench/ratios prints this table too.
 """
@@ -22,10 +23,11 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-FORMATS = ["csv", "text", "json", "trace", "xlsx", "ods"]
+FORMATS = ["csv", "text", "json", "trace", "xlsx", "ods", "sqlite"]
 # Targets: time over the filter's own read, and xlsx over the direct libxlsxwriter loop.
 READ_TARGETS = {"csv": 3.0, "text": 3.0, "json": 3.0}
 XLSX_TARGET = 1.0
+SQLITE_TARGET = 3.0  # sqlite of sheet 1 over csv of sheet 1: the same cells
 MEMORY_TARGET = 1.2
 TIME = "/usr/bin/time"  # GNU time (Debian package time, in scripts/packages/test.txt)
 
@@ -81,6 +83,8 @@ class Jobs:
             return [self.view, "--format", job, "-o", os.path.join(self.tmp, "out." + job), workbook]
         if job == "csv":
             return [self.view, "--format", "csv", "--sheet", "1", "-o", "/dev/null", workbook]
+        if job == "sqlite":
+            return [self.view, "--format", "sqlite", "--sheet", "1", "-o", os.path.join(self.tmp, "out.db"), workbook]
         return [self.view, "--format", job, "-o", "/dev/null", workbook]
 
     def measure(self, job, workbook):
@@ -136,10 +140,14 @@ def figures(build=None, cells=1000000, repetitions=5, seed=None):
     print(f"  xlsx over the direct libxlsxwriter loop (target <= {XLSX_TARGET})")
     show("xlsx", [a / b for a, b in zip(times["xlsx"], times["xlsx_direct"])], best["xlsx"] / best["xlsx_direct"],
          XLSX_TARGET)
+    print(f"  sqlite over csv of the same sheet (target <= {SQLITE_TARGET})")
+    show("sqlite", [a / b for a, b in zip(times["sqlite"], times["csv"])], best["sqlite"] / best["csv"],
+         SQLITE_TARGET)
     print(f"  peak resident memory, KB at {cells} cells and at 10^3, and their ratio (target <= {MEMORY_TARGET})")
     for n in FORMATS:
         ratio = rss[n] / small_rss[n]
-        verdict = "target met" if ratio <= MEMORY_TARGET else "TARGET MISSED"
+        # SQLite's page cache grows with the database up to its limit: no target for it.
+        verdict = "" if n == "sqlite" else "target met" if ratio <= MEMORY_TARGET else "TARGET MISSED"
         print(f"  {n:<8} {rss[n]:>9} {small_rss[n]:>9} {ratio:8.3f}   {verdict}")
 
 

@@ -83,6 +83,7 @@ std::unique_ptr<SheetWriter> make_writer(const ConvertContext& c, const std::str
     case Format::Jsonl: return make_json_writer(stream_for(target, files, part), input, &record);
     case Format::Xlsx: return make_xlsx_writer(files.create_named(target.path), name);
     case Format::Ods: return make_ods_writer(files.create_named(target.path));
+    case Format::Sqlite: return c.database->writer(record.index, record);
     case Format::Trace: return make_null_writer();
     }
     return make_null_writer();
@@ -185,6 +186,7 @@ void convert_input(const std::string& input, const Target& target, const Convert
         record.message = e.what();
         if (e.code() == Exit::Damaged) throw;  // written: its outputs stay in the record
         record.outputs.clear();
+        if (context.database) context.database->note(record.index, record);
         if (e.code() == Exit::Interrupted) throw;
         if (target.kind == Target::Kind::Stdout && documents_failures(context)) {
             StdoutDocument::Part part(*context.stdout_document);

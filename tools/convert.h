@@ -3,6 +3,7 @@
 
 #include "input_record.h"
 #include "options.h"
+#include "sqlite_database.h"
 #include "output_plan.h"
 #include "stdout_document.h"
 
@@ -22,6 +23,7 @@ struct ConvertContext {
     unsigned page_width = 0;                    // the text grid's column pages on standard output (0: one page)
     bool input_headings = false;                // the trace puts a heading before each input
     bool digest = false;                        // the manifest wants sizes and SHA-256 of inputs and outputs
+    SqliteDatabase* database = nullptr;         // --format sqlite: the batch's database
 };
 
 // Converts `input` into `target` with a filter instance of its own, and says in `record` what became

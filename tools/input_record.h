@@ -23,6 +23,7 @@ struct OutputRecord {
 };
 
 struct InputRecord {
+    size_t index = 0;        // its place among the inputs, from 0
     std::string path;        // as given on the command line, or as found in a folder given with -r
     Exit code = Exit::Interrupted;
     bool started = false;    // a worker took it up (not started: the batch was interrupted before it)

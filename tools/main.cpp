@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -72,7 +73,8 @@ void print_version(const Options& o) {
 }
 
 unsigned worker_count(const Options& o, const Plan& plan) {
-    if (plan.to_stdout) return 1;
+    // Outputs that share standard output, or the one database, take one input at a time.
+    if (plan.to_stdout || o.format == Format::Sqlite) return 1;
     if (o.jobs) return o.jobs;
     const unsigned cores = std::thread::hardware_concurrency();
     return cores ? cores : 1;
@@ -86,6 +88,7 @@ bool progress_line(const Plan& plan) {
 std::vector<InputRecord> records_of(const std::vector<InputEntry>& inputs) {
     std::vector<InputRecord> records(inputs.size());
     for (size_t i = 0; i < inputs.size(); ++i) {
+        records[i].index = i;
         records[i].path = inputs[i].path;
         records[i].found_in_folder = inputs[i].found_in_folder;
     }
@@ -101,6 +104,13 @@ void convert_entry(const InputEntry& in, const Target& target, const ConvertCont
         throw ConvertError(*in.problem, in.problem_message);
     }
     convert_input(in.path, target, context, record);
+}
+
+// The inputs an interrupt left out get their status too; then the database takes its name.
+void finish_database(SqliteDatabase& database, const std::vector<InputRecord>& records) {
+    for (const InputRecord& r : records)
+        if (!r.started || r.code == Exit::Interrupted) database.note(r.index, r);
+    database.finish();
 }
 
 // The manifest holds whatever was done, an interrupted batch included; a manifest that cannot be
@@ -162,12 +172,25 @@ int run(int argc, char** argv) {
         return code_of(e.code());
     }
 
+    std::optional<SqliteDatabase> database;
+    if (o.format == Format::Sqlite) {
+        try {
+            std::vector<std::string> paths;
+            for (const InputEntry& in : inputs) paths.push_back(in.path);
+            database.emplace(*o.output, paths, o.no_clobber);
+        } catch (const ConvertError& e) {
+            std::fprintf(stderr, "sc5view: %s\n", e.what());
+            return code_of(e.code());
+        }
+    }
+
     install_interrupt_handlers();
     StdoutDocument document(plan.join, plan.stage_stdout);
     ConvertContext context{o, filter, &interrupt_flag(), &document};
     context.page_width = stdout_page_width(o);
     context.input_headings = plan.to_stdout && inputs.size() > 1;
-    context.digest = o.manifest.has_value();
+    context.digest = o.manifest.has_value() || database.has_value();
+    if (database) context.database = &*database;
     std::vector<InputRecord> records = records_of(inputs);
     run_batch(
         records, worker_count(o, plan),
@@ -176,6 +199,7 @@ int run(int argc, char** argv) {
     remove_if_empty(made);
     Exit code = batch_exit(records);
     try {
+        if (database) finish_database(*database, records);
         if (plan.to_stdout) document.finish();
     } catch (const ConvertError& e) {
         std::fprintf(stderr, "sc5view: %s\n", e.what());

@@ -53,11 +53,11 @@ struct FormatName {
 constexpr FormatName kFormats[] = {
     {Format::Text, "text", ".txt"},   {Format::Csv, "csv", ".csv"},     {Format::Json, "json", ".json"},
     {Format::Jsonl, "jsonl", ".jsonl"}, {Format::Xlsx, "xlsx", ".xlsx"}, {Format::Ods, "ods", ".ods"},
-    {Format::Trace, "trace", ".trace"},
+    {Format::Sqlite, "sqlite", ".sqlite"}, {Format::Trace, "trace", ".trace"},
 };
 // Further extensions -o FILE is known by.
 constexpr FormatName kMoreExtensions[] = {
-    {Format::Csv, "csv", ".tsv"},
+    {Format::Csv, "csv", ".tsv"}, {Format::Sqlite, "sqlite", ".db"}, {Format::Sqlite, "sqlite", ".sqlite3"},
 };
 
 std::string lower(std::string_view s) {
@@ -267,9 +267,12 @@ Options:
                       number formats (to -o FILE, or to standard output
                       when it is no terminal)
                     ods: the same as an OpenDocument spreadsheet
+                    sqlite: one database of all inputs (-o FILE), with
+                      tables files, sheets, columns and cells
                     Without --format, the extension of -o FILE names the
-                    format (.txt .csv .tsv .json .jsonl .xlsx .ods); names
-                    are case-insensitive, other extensions are refused.
+                    format (.txt .csv .tsv .json .jsonl .xlsx .ods .sqlite
+                    .db); names are case-insensitive, other extensions are
+                    refused.
   --sheet N[,M...]  only these sheets (from 1); may be repeated
   --columns RANGE   only these columns: A:F, C, B: (B to the last), :D (up
                     to D)

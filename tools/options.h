@@ -10,7 +10,7 @@
 
 namespace sc5view {
 
-enum class Format { Text, Csv, Json, Jsonl, Xlsx, Ods, Trace };
+enum class Format { Text, Csv, Json, Jsonl, Xlsx, Ods, Sqlite, Trace };
 
 // How CSV records are written: line ends, the field delimiter, a byte-order mark.
 struct CsvStyle {

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -196,8 +195,10 @@ void OutputFiles::commit(const CompleteOutput& complete) {
     for (Entry& e : entries_) {
         if (!e.replace.empty()) {
             if (no_clobber_) {
-                if (::renameat2(AT_FDCWD, e.temp.c_str(), AT_FDCWD, e.replace.c_str(), RENAME_NOREPLACE) != 0)
+                // A link fails where a file of the name appeared meanwhile, which a rename would replace.
+                if (::link(e.temp.c_str(), e.replace.c_str()) != 0)
                     fail(e.target, errno == EEXIST ? "--no-clobber: " : "", errno);
+                ::unlink(e.temp.c_str());
             } else if (::rename(e.temp.c_str(), e.replace.c_str()) != 0) {
                 fail(e.target, "", errno);
             }

@@ -82,6 +82,8 @@ Plan zip_stdout_plan(const Options& o, size_t inputs) {
 Plan stdout_plan(const Options& o, size_t inputs) {
     const bool many = inputs > 1;
     if (writes_zip(o) && !o.info) return zip_stdout_plan(o, inputs);
+    if (o.format == Format::Sqlite && !o.info)
+        throw UsageError("--format sqlite writes a database file: name it with -o FILE");
     if (o.format == Format::Csv && !o.info) {
         if (many) throw UsageError("csv of several inputs cannot share standard output: name a folder with -o DIR/");
         if (o.sheets.size() > 1)
@@ -119,6 +121,20 @@ std::string name_template(const Options& o, bool per_sheet) {
         return *o.name_template;
     }
     return per_sheet || !o.sheets.empty() ? "{stem}.sheet{sheet}.{ext}" : "{stem}.{ext}";
+}
+
+// One database of the whole batch at -o FILE.
+Plan database_plan(const Options& o, size_t inputs) {
+    if (names_folder(*o.output))
+        throw UsageError("--format sqlite writes one database file for all inputs: name it with -o FILE");
+    Plan plan;
+    for (size_t i = 0; i < inputs; ++i) {
+        Target t;
+        t.kind = Target::Kind::File;
+        t.path = *o.output;
+        plan.targets.push_back(t);
+    }
+    return plan;
 }
 
 }  // namespace
@@ -165,6 +181,7 @@ Plan plan_outputs(const Options& o, const std::vector<InputEntry>& inputs) {
 
     const std::string& out = *o.output;
     if (out.empty()) throw UsageError("-o wants a file or folder name");
+    if (o.format == Format::Sqlite) return database_plan(o, inputs.size());
     const bool many = inputs.size() > 1;
     const bool csv = o.format == Format::Csv;
     const bool folder = names_folder(out);

@@ -10,6 +10,7 @@
 #   sc5view.disk_full  a full output folder or TMPDIR under xlsx and ods: exit 6, nothing left
 #   sc5view.batch      many inputs in parallel give the same files as one at a time
 #   sc5view.archive    every input of a batch accounted for: manifest, status, exit code, folder trees
+#   sc5view.sqlite     --format sqlite read back with Python's sqlite3 and the sqlite3 shell against JSON
 #   sc5view.xlsx       the xlsx output read back with openpyxl
 #   sc5view.xlsx_exact numbers bit-exact, errors, escaped texts, the same bytes twice, SOURCE_DATE_EPOCH
 #   sc5view.ods        the ods output read back with Python's zip and XML readers
@@ -78,6 +79,9 @@ add_test(NAME sc5view.batch
 add_test(NAME sc5view.archive
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/archive_test.sh $<TARGET_FILE:sc5view>
           $<TARGET_FILE:sc5_make_workbooks> ${examples} ${scratch}/archive)
+add_test(NAME sc5view.sqlite
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/sqlite_test.sh $<TARGET_FILE:sc5view>
+          $<TARGET_FILE:sc5_make_workbooks> ${examples} ${scratch}/sqlite)
 
 if(PACKAGES_FOUND)
   find_package(GTest REQUIRED)
