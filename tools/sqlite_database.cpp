@@ -3,6 +3,7 @@
 #include "sqlite_database.h"
 
 #include "exit_status.h"
+#include "grid.h"
 #include "number_text.h"
 #include "shown_name.h"
 #include "text_codec.h"
@@ -169,7 +170,11 @@ private:
             p.style = style_name(f.style);
             break;
         }
-        case CellKind::Error: p.kind = "error"; break;
+        case CellKind::Error:
+            p.kind = "error";
+            p.shown = kErrorText;
+            p.has_shown = true;
+            break;
         case CellKind::Empty: break;
         }
         if (pending_count_ == kBatch) flush_batch();
