@@ -15,7 +15,7 @@ namespace {
 Progress::Outcome outcome_of(const InputRecord& r) {
     if (passed_over(r)) return Progress::Outcome::PassedOver;
     if (r.code == Exit::Ok) return Progress::Outcome::Converted;
-    if (r.code == Exit::Damaged) return Progress::Outcome::Damaged;
+    if (r.code == Exit::Damaged && r.written) return Progress::Outcome::Damaged;
     return Progress::Outcome::Failed;
 }
 

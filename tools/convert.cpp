@@ -10,6 +10,7 @@
 #include "workbook_reader.h"
 #include "writers.h"
 
+#include <cstring>
 #include <optional>
 
 namespace sc5view {
@@ -105,6 +106,20 @@ void check_sheets(const Options& o, int sheets) {
 }
 
 
+// A file the filter refused: a worksheet cut short within its header (it begins as one, and the
+// filter's reads met its end) is damaged, with nothing that could be read; anything else is no
+// worksheet.
+[[noreturn]] void refuse(const ConvertContext& c, const std::string& input, const InputFile& file) {
+    const char* signature = c.filter->api().Signature;
+    const size_t n = signature ? std::strlen(signature) : 0;
+    const std::vector<uint8_t> head = file.head(input, n);
+    const bool begins_as_one = n > 0 && !head.empty() && std::memcmp(head.data(), signature, head.size()) == 0;
+    if (begins_as_one && file.host_file().reads_at_end() > 0)
+        throw ConvertError(Exit::Damaged, "the file ends within its header: it is cut short, and nothing of it "
+                                          "could be read");
+    throw ConvertError(Exit::NotWorksheet, "not a SuperCalc 5 worksheet");
+}
+
 // The conversion itself; throws ConvertError as convert_input() does.
 void convert_into(const std::string& input, const Target& target, const ConvertContext& context,
                   InputRecord& record) {
@@ -136,7 +151,7 @@ void convert_into(const std::string& input, const Target& target, const ConvertC
     uint8_t file_info[SC5_FILE_INFO_SIZE] = {};
     const int32_t opened = instance.open(file_info);
     file.check_reads();
-    if (opened != 0) throw ConvertError(Exit::NotWorksheet, "not a SuperCalc 5 worksheet");
+    if (opened != 0) refuse(context, input, file);
     if (trace_out && context.input_headings) std::fprintf(trace_out, "== %s ==\n", input_name(input).c_str());
 
     WorkbookRead read;
@@ -164,6 +179,7 @@ void convert_into(const std::string& input, const Target& target, const ConvertC
     else
         files.commit();
     if (part) part->commit();
+    record.written = true;
     if (record.code == Exit::Damaged) throw ConvertError(Exit::Damaged, record.message);
 }
 
@@ -184,7 +200,7 @@ void convert_input(const std::string& input, const Target& target, const Convert
     } catch (const ConvertError& e) {
         record.code = e.code();
         record.message = e.what();
-        if (e.code() == Exit::Damaged) throw;  // written: its outputs stay in the record
+        if (record.written) throw;  // damaged, and written as far as it could be read: its outputs stay
         record.outputs.clear();
         if (context.database) context.database->note(record.index, record);
         if (e.code() == Exit::Interrupted) throw;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -92,6 +93,20 @@ void InputFile::check_reads() const {
 }  // namespace sc5view
 
 namespace sc5view {
+
+std::vector<uint8_t> InputFile::head(const std::string& input, size_t n) const {
+    if (memory_) {
+        const std::vector<uint8_t>& bytes = memory_->bytes();
+        return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size())));
+    }
+    std::vector<uint8_t> out(n);
+    const int fd = ::open(input == "-" ? "/dev/stdin" : input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const ssize_t got = ::pread(fd, out.data(), n, 0);
+    ::close(fd);
+    out.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return out;
+}
 
 std::optional<FileDigest> InputFile::digest(const std::string& input) const {
     if (memory_) return digest_of_bytes(memory_->bytes());

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sc5view {
 
@@ -27,6 +28,8 @@ public:
     // The size and SHA-256 of what `input` (the name this file was opened by) holds: of the bytes read
     // into memory, else of the file read once more.
     std::optional<FileDigest> digest(const std::string& input) const;
+    // The first `n` bytes of what `input` holds (fewer when it is shorter).
+    std::vector<uint8_t> head(const std::string& input, size_t n) const;
 
 private:
     void open_posix(const std::string& path);

@@ -27,6 +27,7 @@ struct InputRecord {
     std::string path;        // as given on the command line, or as found in a folder given with -r
     Exit code = Exit::Interrupted;
     bool started = false;    // a worker took it up (not started: the batch was interrupted before it)
+    bool written = false;    // its outputs are complete (a damaged one as far as it could be read)
     bool found_in_folder = false;  // found by -r in a folder rather than named: a non-worksheet is passed over
     std::string message;     // the one-line reason of a failure or of the damage; empty when ok
     bool digested = false;

@@ -333,8 +333,8 @@ Exit codes:
   5    an input is not a SuperCalc 5 worksheet
   6    an output could not be written
   7    --sheet names a sheet the workbook does not have
-  8    converted, but the input is damaged (cut short): what could be read
-       is written
+  8    the input is damaged (cut short): what could be read is written
+       (nothing, when it ends within its header)
   130  interrupted
 With several inputs the code is the most severe of theirs, in this order:
 130, 1, 6, 4, 5, 2, 7, 8, 0. Inputs that fail leave no output behind (a

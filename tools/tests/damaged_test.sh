@@ -39,18 +39,23 @@ diff <(head -n 9 csv/cut.sheet1.csv) <(head -n 9 "$golden/csv/showcase.sheet1.cs
 [[ $? -eq 8 ]] || fail "a batch with a cut file did not exit with 8"
 [[ -s batch/cut.txt && -s batch/showcase.txt ]] || fail "a batch with a cut file did not write both outputs"
 
-# A directory the end of the file cuts short: not a worksheet, nothing written.
+# A directory the end of the file cuts short: damaged, said so, nothing written (nothing could be
+# read); machine-read output names it with its status.
 "$sc5view" -o directory-cut.txt directory-cut.cal 2>stderr.txt
-[[ $? -eq 5 ]] || fail "a file cut within its directory did not exit with 5 ($(cat stderr.txt))"
+[[ $? -eq 8 ]] || fail "a file cut within its directory did not exit with 8 ($(cat stderr.txt))"
+grep -q '^sc5view: directory-cut\.cal: the file ends within its header: it is cut short' stderr.txt ||
+  fail "a file cut within its directory: $(cat stderr.txt)"
 [[ ! -e directory-cut.txt ]] || fail "a file cut within its directory left an output"
+"$sc5view" --format json directory-cut.cal 2>/dev/null | grep -qx '"status": "damaged", "message": "the file ends within its header: it is cut short, and nothing of it could be read"}' ||
+  fail "the json of a file cut within its directory has not its status"
 
-# Cut anywhere, the file is never taken for a sound one; the sound file is.
+# Cut anywhere, the file is damaged, never a sound one nor something else; the sound file is sound.
 size=$(stat -c %s "$whole")
 for ((n = 1; n < size; n += 13)); do
   head -c "$n" "$whole" >any.cal
   "$sc5view" --format csv -o any/ any.cal >/dev/null 2>&1
   rc=$?
-  [[ $rc -eq 5 || $rc -eq 8 ]] || fail "cut after $n bytes: exit $rc"
+  [[ $rc -eq 8 ]] || fail "cut after $n bytes: exit $rc"
 done
 "$sc5view" --format csv -o sound/ "$whole" 2>stderr.txt
 [[ $? -eq 0 && ! -s stderr.txt ]] || fail "the sound file did not convert silently"

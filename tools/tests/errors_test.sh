@@ -32,7 +32,10 @@ mkdir folder.cal
 # --- inputs ---
 expect 4 '^sc5view: missing\.cal: cannot open: No such file or directory$' missing.cal
 expect 4 '^sc5view: folder\.cal: read error: Is a directory$' folder.cal
-for bad in notes.txt empty.cal short.cal; do
+# A worksheet cut within its header is cut short (8), not something else: nothing of it is written.
+expect 8 '^sc5view: short\.cal: the file ends within its header: it is cut short, and nothing of it could be read$' short.cal
+[[ ! -s stdout.txt ]] || fail "short.cal wrote to standard output"
+for bad in notes.txt empty.cal; do
   for format in text json; do
     expect 5 "^sc5view: $bad: not a SuperCalc 5 worksheet\$" --format $format "$bad"
     if [[ $format == text ]]; then
