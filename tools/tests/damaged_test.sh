@@ -46,7 +46,8 @@ diff <(head -n 9 csv/cut.sheet1.csv) <(head -n 9 "$golden/csv/showcase.sheet1.cs
 grep -q '^sc5view: directory-cut\.cal: the file ends within its header: it is cut short' stderr.txt ||
   fail "a file cut within its directory: $(cat stderr.txt)"
 [[ ! -e directory-cut.txt ]] || fail "a file cut within its directory left an output"
-"$sc5view" --format json directory-cut.cal 2>/dev/null | grep -qx '"status": "damaged", "message": "the file ends within its header: it is cut short, and nothing of it could be read"}' ||
+"$sc5view" --format json directory-cut.cal >cut.json 2>/dev/null
+grep -qx '"status": "damaged", "message": "the file ends within its header: it is cut short, and nothing of it could be read"}' cut.json ||
   fail "the json of a file cut within its directory has not its status"
 
 # Cut anywhere, the file is damaged, never a sound one nor something else; the sound file is sound.
