@@ -14,6 +14,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <cstdlib>
@@ -185,6 +186,9 @@ int run(int argc, char** argv) {
     }
 
     install_interrupt_handlers();
+    // A file size limit (ulimit -f) makes a write fail with EFBIG instead of ending the process, so the
+    // conversion reports an output error and removes its files, as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     StdoutDocument document(plan.join, plan.stage_stdout);
     ConvertContext context{o, filter, &interrupt_flag(), &document};
     context.page_width = stdout_page_width(o);

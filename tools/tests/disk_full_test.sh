@@ -3,7 +3,7 @@
 # neither the output nor a scratch or temporary file, whether the output's own folder or TMPDIR (where
 # the output of a stream target is made) runs full, early (a scratch write) or at the end (the package).
 # Each case mounts a small tmpfs in a mount namespace of its own (unshare -rm); where that is not
-# allowed the test is skipped (exit 77).
+# allowed those cases are skipped (exit 77). First, a file size limit in every format.
 #   disk_full_test.sh SC5VIEW MAKE_WORKBOOKS SCRATCH_DIR
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,10 +11,23 @@ sc5view=$1 make_workbooks=$2 scratch=$3
 rm -rf "$scratch" && mkdir -p "$scratch/full" && cd "$scratch" || exit 1
 source "$here/test_lib.sh"
 
-unshare -rm true 2>/dev/null && unshare -rm mount -t tmpfs -o size=64k tmpfs full 2>/dev/null ||
-  { echo "SKIP: cannot mount a tmpfs in a mount namespace here"; exit 77; }
-
 "$make_workbooks" dense 100000 book.cal || exit 1
+
+# A file size limit (ulimit -f, in KiB) fails the writes alike, in every format: exit 6, nothing left.
+mkdir limited
+for format in xlsx ods csv json text; do
+  (ulimit -f 100; "$sc5view" --format $format --sheet 1 -o limited/out.$format book.cal 2>err.txt)
+  rc=$?
+  [[ $rc == 6 ]] || fail "$format under ulimit -f 100: exit $rc, not 6 ($(head -c 300 err.txt))"
+  grep -q 'File too large$' err.txt || fail "$format under ulimit -f 100: message '$(head -c 300 err.txt)'"
+  only_files limited
+done
+
+unshare -rm true 2>/dev/null && unshare -rm mount -t tmpfs -o size=64k tmpfs full 2>/dev/null || {
+  [[ $failures -eq 0 ]] || exit 1
+  echo "SKIP: cannot mount a tmpfs in a mount namespace here (the file size limits passed)"
+  exit 77
+}
 "$sc5view" -o whole.xlsx book.cal || exit 1
 # The worksheets' XML, which the writer holds in scratch files until it packs them: a folder of that
 # size and half the package more fills up while the package is written.

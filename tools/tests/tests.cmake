@@ -7,7 +7,8 @@
 #   sc5view.habits     output targets of every kind, -o and folders, the format from the extension,
 #                      standard input and output, sheet lists, --info, column pages, the csv guard
 #   sc5view.damaged    cut worksheets: what could be read is written, reported, exit 8
-#   sc5view.disk_full  a full output folder or TMPDIR under xlsx and ods: exit 6, nothing left
+#   sc5view.disk_full  a full output folder or TMPDIR under xlsx and ods, a file size limit in every
+#                      format: exit 6, nothing left
 #   sc5view.batch      many inputs in parallel give the same files as one at a time
 #   sc5view.archive    every input of a batch accounted for: manifest, status, exit code, folder trees
 #   sc5view.sqlite     --format sqlite read back with Python's sqlite3 and the sqlite3 shell against JSON
