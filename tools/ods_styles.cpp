@@ -1,6 +1,7 @@
 // ods_styles.cpp - column, data and cell styles of the OpenDocument writer.
 #include "ods_styles.h"
 
+#include "number_text.h"
 #include "ods_xml.h"
 #include "sheet.h"
 
@@ -46,7 +47,8 @@ void fixed_body(XmlOut& x, const NumberFormat& f, bool negative_part) {
 }
 
 // Fixed and currency; with parentheses a positive style "<name>P0" and the named style for the
-// negatives, which maps values from zero up to the positive one.
+// negatives, which maps to the positive one every value above the greatest it shows in parentheses
+// (negative_section_bound), so that a negative that rounds to zero shows without them.
 void write_fixed(XmlOut& x, const std::string& name, const NumberFormat& f) {
     if (f.parentheses) {
         x.start("number:number-style").attr("style:name", name + "P0").attr("style:volatile", "true");
@@ -56,7 +58,8 @@ void write_fixed(XmlOut& x, const std::string& name, const NumberFormat& f) {
     x.start("number:number-style").attr("style:name", name);
     fixed_body(x, f, f.parentheses);
     if (f.parentheses)
-        x.start("style:map").attr("style:condition", "value()>=0").attr("style:apply-style-name", name + "P0").end();
+        x.start("style:map").attr("style:condition", "value()>" + *negative_section_bound(f))
+            .attr("style:apply-style-name", name + "P0").end();
     x.end();
 }
 

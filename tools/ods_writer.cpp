@@ -23,6 +23,7 @@
 
 #include <libxml/xmlwriter.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -73,12 +74,10 @@ std::string double_text(double v) {
 
 std::string two(unsigned v) { return {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)}; }
 
-// The time of day of a fraction of a day, to the microsecond: HH:MM:SS with a decimal fraction when
-// the seconds are not whole. `carry` is set when it rounds up to the next day.
-std::string clock_text(double fraction, bool* carry) {
-    long long micro = std::llround(fraction * 86400e6);
-    *carry = micro >= 86400LL * 1000000;
-    if (*carry) micro -= 86400LL * 1000000;
+constexpr long long kMicrosecondsPerDay = 86400LL * 1000000;
+
+// A time into a day in microseconds as HH:MM:SS, with a decimal fraction when the seconds are not whole.
+std::string clock_text(long long micro) {
     const long long s = micro / 1000000;
     std::string out = two(static_cast<unsigned>(s / 3600)) + ':' + two(static_cast<unsigned>(s / 60 % 60)) + ':' +
                       two(static_cast<unsigned>(s % 60));
@@ -213,55 +212,66 @@ private:
     void number_cell(XmlOut& x, const Cell& cell) {
         const NumberFormat f = read_number_format(cell.data);
         const double value = cell.value();
-        if (ods_value_kind(f) == OdsValueKind::Date && date_cell(x, cell, f, value)) return;
-        // A date no date value can hold (29 February 1900 of the 1900 numbering, a year outside 1 to
-        // 9999) keeps its day number, shown as a number; a time of day still shows as one.
-        const bool as_date = f.style == NumberStyle::Date;
-        const NumberFormat style = style_showing(as_date ? NumberFormat{} : f, value);
+        if (ods_value_kind(f) == OdsValueKind::Date) {
+            const std::optional<Moment> m = moment_of(value, f.style == NumberStyle::Time, layout_.date_base);
+            // The 1900 numbering's 29 February 1900, which no date value can hold, keeps its day
+            // number; shown as a number, but a time of day still as one.
+            if (m && m->leap_day_1900) return float_cell(x, cell, f.style == NumberStyle::Time ? f : NumberFormat{}, value);
+            if (m) return date_cell(x, cell, f, value, *m);
+            // A value that stands for no moment is the number it is, shown as general shows it.
+            return float_cell(x, cell, NumberFormat{}, value);
+        }
+        float_cell(x, cell, f, value);
+    }
+
+    void float_cell(XmlOut& x, const Cell& cell, const NumberFormat& f, double value) {
+        const NumberFormat style = style_showing(f, value);
         x.attr("table:style-name", styles_.cell(&style, cell.alignment));
         const bool percent = ods_value_kind(f) == OdsValueKind::Percentage;
         x.attr("office:value-type", percent ? "percentage" : "float").attr("office:value", double_text(value));
         x.attr("calcext:value-type", percent ? "percentage" : "float");
-        x.element("text:p", as_date ? number_text(value, NumberFormat{}, layout_.date_base)
-                                    : number_text(value, f, layout_.date_base));
+        x.element("text:p", number_text(value, f, layout_.date_base));
     }
 
-    // A general number that sc5view shows with an exponent takes the scientific style that shows it
-    // so: spreadsheet programs write their own general exponents otherwise (1E+020 for 1E+20).
-    static NumberFormat style_showing(NumberFormat f, double value) {
+    // A general number that spreadsheet programs' General shows otherwise takes the style that shows
+    // sc5view's text (general_file_format).
+    static NumberFormat style_showing(const NumberFormat& f, double value) {
         if (f.style != NumberStyle::General) return f;
-        if (const std::optional<unsigned> decimals = general_exponent_decimals(value)) {
-            f.style = NumberStyle::Scientific;
-            f.decimals = *decimals;
-        }
-        return f;
+        return general_file_format(value).value_or(f);
     }
 
-    // A date or time cell as a date value (a time of day alone as a time value); false when the
-    // value lands on no calendar day that an ISO date can name.
-    bool date_cell(XmlOut& x, const Cell& cell, const NumberFormat& f, double value) {
+    // A date or time cell as a date value to the microsecond (a time of day alone as a time value),
+    // which a spreadsheet program shows on the day sc5view shows.
+    void date_cell(XmlOut& x, const Cell& cell, const NumberFormat& f, double value, const Moment& m) {
         const std::string shown = number_text(value, f, layout_.date_base);
         const double day = std::floor(value);
-        bool carry = false;
-        const std::string clock = clock_text(value - day, &carry);
-        if (f.style == NumberStyle::Time && value >= 0 && value < 1 && !carry) {
-            x.attr("table:style-name", styles_.cell(&f, cell.alignment));
+        long long micro = std::llround((value - day) * 86400e6);
+        x.attr("table:style-name", styles_.cell(&f, cell.alignment));
+        if (m.time_of_day_alone) {
+            // Within half a microsecond of midnight a time of day is still that day's.
+            const std::string clock = clock_text(std::min(micro, kMicrosecondsPerDay - 1));
             x.attr("office:value-type", "time").attr("office:time-value", duration_text(clock));
             x.attr("calcext:value-type", "time").element("text:p", shown);
-            return true;
+            return;
         }
-        // The 1900 numbering's 29 February 1900 is the one 29 February of a year that has none.
-        const std::optional<CivilDate> date = date_of(carry ? day + 1 : day, layout_.date_base);
-        if (!date || (date->month == 2 && date->day == 29 && !real_leap_day(date->year))) return false;
-        x.attr("table:style-name", styles_.cell(&f, cell.alignment));
-        std::string iso = iso_date(*date);
-        if (clock != "00:00:00") iso += 'T' + clock;
+        const bool carry = micro >= kMicrosecondsPerDay;
+        if (carry) micro -= kMicrosecondsPerDay;
+        // A date shows the day of the time rounded to the millisecond, which may be the next one (a
+        // spreadsheet program reads it so too); the value keeps its own day when that has a date,
+        // else it is written as the midnight it rounds to.
+        CivilDate date = m.date;
+        if (day + (carry ? 1 : 0) != m.day) {
+            const std::optional<Moment> own = moment_of(day + (carry ? 1 : 0), false, layout_.date_base);
+            if (own && !own->leap_day_1900)
+                date = own->date;
+            else
+                micro = 0;
+        }
+        std::string iso = iso_date(date);
+        if (micro) iso += 'T' + clock_text(micro);
         x.attr("office:value-type", "date").attr("office:date-value", iso);
         x.attr("calcext:value-type", "date").element("text:p", shown);
-        return true;
     }
-
-    static bool real_leap_day(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
     // HH:MM:SS[.f] as an xsd:duration: PTHHhMMmSS[.f]S.
     static std::string duration_text(const std::string& clock) {

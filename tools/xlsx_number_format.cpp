@@ -3,6 +3,8 @@
 
 #include "number_text.h"
 
+#include <cmath>
+
 namespace sc5view {
 
 namespace {
@@ -30,7 +32,10 @@ std::string xlsx_number_format(const NumberFormat& f) {
     case NumberStyle::Fixed: {
         std::string positive = (f.thousands ? "#,##" : "") + decimal_digits(f.decimals);
         if (f.style == NumberStyle::Currency) positive = "$" + positive;
-        return f.parentheses ? positive + ";(" + positive + ")" : positive;
+        // Negatives that round to zero show without a sign: the parentheses start below them.
+        if (const std::optional<std::string> bound = negative_section_bound(f))
+            return "[>" + *bound + "]" + positive + ";(" + positive + ")";
+        return positive;
     }
     case NumberStyle::Percent: return decimal_digits(f.decimals) + "%";
     case NumberStyle::Scientific: return decimal_digits(f.decimals) + "E+00";
@@ -40,13 +45,21 @@ std::string xlsx_number_format(const NumberFormat& f) {
     return {};
 }
 
-std::optional<std::string> xlsx_general_exponent_format(double value) {
-    const std::optional<unsigned> decimals = general_exponent_decimals(value);
-    if (!decimals) return std::nullopt;
-    NumberFormat scientific;
-    scientific.style = NumberStyle::Scientific;
-    scientific.decimals = *decimals;
-    return xlsx_number_format(scientific);
+std::optional<std::string> xlsx_general_format(double value) {
+    const std::optional<NumberFormat> f = general_file_format(value);
+    if (!f) return std::nullopt;
+    return xlsx_number_format(*f);
+}
+
+std::optional<double> xlsx_date_serial(double value, NumberStyle style, const DateBase& base) {
+    if (!moment_of(value, style == NumberStyle::Time, base)) return std::nullopt;
+    // The value moved by a whole number of days, added in one step (none when the numberings agree),
+    // so the time of day keeps every bit the value holds.
+    const double day = std::floor(value);
+    const std::optional<double> serial_day = serial_1900(day, base);
+    if (!serial_day) return std::nullopt;
+    const double shift = *serial_day - day;
+    return shift == 0 ? value : value + shift;
 }
 
 }  // namespace sc5view

@@ -255,9 +255,9 @@ private:
         }
         unsigned style = 0;
         if (kind.style == NumberStyle::Date || kind.style == NumberStyle::Time) {
-            const std::optional<double> serial = day_number(value);
-            // A day no calendar date stands for is shown as its number.
-            style = serial ? style_of(cell, kind) : general_style_of(cell, kind);
+            const std::optional<double> serial = xlsx_date_serial(value, kind.style, layout_.date_base);
+            // A value that stands for no date is the number it is, formatted as general.
+            style = serial ? style_of(cell, kind) : general_number_style_of(cell, kind, value);
             if (serial) value = *serial;
         } else {
             style = number_style_of(cell, kind, value);
@@ -267,17 +267,6 @@ private:
         out += "><v>";
         append_double(value, out);
         out += "</v></c>";
-    }
-
-    // The day number of the 1900 numbering of a date or time value, or nothing when no calendar date
-    // stands for it. It is the value moved by a whole number of days, added in one step (none when the
-    // numberings agree), so the time of day keeps every bit the value holds.
-    std::optional<double> day_number(double value) const {
-        const double day = std::floor(value);
-        const std::optional<double> serial_day = serial_1900(day, layout_.date_base);
-        if (!serial_day) return std::nullopt;
-        const double shift = *serial_day - day;
-        return shift == 0 ? value : value + shift;
     }
 
     // The error value as spreadsheet programs read and keep it: the formula NA() with the error as its
@@ -340,11 +329,15 @@ private:
     }
 
     unsigned number_style_of(const Cell& cell, CellFormats& kind, double value) {
-        if (kind.style == NumberStyle::General) {
-            if (const std::optional<std::string> scientific = xlsx_general_exponent_format(value))
-                return style_for(*scientific, cell.alignment);
-        }
+        if (kind.style == NumberStyle::General) return general_number_style_of(cell, kind, value);
         return style_of(cell, kind);
+    }
+
+    // A number shown as general: General, or the format that makes spreadsheet programs show it as
+    // sc5view does (xlsx_general_format).
+    unsigned general_number_style_of(const Cell& cell, CellFormats& kind, double value) {
+        if (const std::optional<std::string> code = xlsx_general_format(value)) return style_for(*code, cell.alignment);
+        return general_style_of(cell, kind);
     }
 
     // Cells take their formats from a table by what sets them, so that the display description is

@@ -15,7 +15,14 @@ constexpr int64_t kUnixEpochJulianDay = 2440588;  // 1 January 1970
 constexpr int64_t kFirstOfMarch1900 = SC5_DATE_BASE;  // Julian day of day 61 in the 1900 numbering
 constexpr int64_t kPhantomDay = 60;               // 29 February 1900 of the 1900 numbering
 constexpr double kDayLimit = 1e8;                 // far beyond the year 9999 either way
+// The proleptic Gregorian calendar's years 1 to 9999, as Julian days; std::chrono's years end at
+// 32767, so the range is checked before a day is handed to it.
+constexpr int64_t kFirstOfYear1 = 1721426;
+constexpr int64_t kLastOfYear9999 = 5373484;
+// The days spreadsheet files number: day 1 of the 1900 numbering (1 January 1900) to 31 December 9999.
+constexpr int64_t kFirstOfJanuary1900 = 2415021;
 constexpr unsigned kSecondsPerDay = 86400;
+constexpr double kMillisecondsPerSecond = 1000;
 
 // Where a day number lands: a Julian day, or the 29 February the 1900 numbering has and the calendar
 // does not.
@@ -34,10 +41,9 @@ std::optional<Landing> land(double value, const DateBase& base) {
 }
 
 std::optional<CivilDate> civil(int64_t julian_day) {
+    if (julian_day < kFirstOfYear1 || julian_day > kLastOfYear9999) return std::nullopt;
     const chr::year_month_day ymd{chr::sys_days{chr::days{julian_day - kUnixEpochJulianDay}}};
-    const int y = static_cast<int>(ymd.year());
-    if (y < 1 || y > 9999) return std::nullopt;
-    return CivilDate{y, static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day())};
+    return CivilDate{static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day())};
 }
 
 }  // namespace
@@ -50,7 +56,7 @@ std::optional<CivilDate> date_of(double value, const DateBase& base) {
     return date;
 }
 
-std::optional<DayAndTime> day_and_time(double value) {
+std::optional<DayAndTime> day_and_time(double value, TimeReading reading) {
     if (!std::isfinite(value) || std::fabs(value) > kDayLimit) return std::nullopt;
     double day = std::floor(value);
     const double raw = (value - day) * kSecondsPerDay;
@@ -58,24 +64,14 @@ std::optional<DayAndTime> day_and_time(double value) {
     // 10^(magnitude - 9) seconds; nothing finer than a nanosecond is kept.
     const int magnitude = value == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(value))));
     const double scale = std::pow(10.0, std::clamp(9 - magnitude, 0, 9));
-    auto seconds = static_cast<unsigned>(std::floor(std::round(raw * scale) / scale));
+    double held = std::round(raw * scale) / scale;
+    if (reading == TimeReading::Date) held = std::round(held * kMillisecondsPerSecond) / kMillisecondsPerSecond;
+    auto seconds = static_cast<unsigned>(std::floor(held));
     if (seconds >= kSecondsPerDay) {
         day += 1;
         seconds = 0;
     }
     return DayAndTime{day, seconds};
-}
-
-unsigned seconds_of_day(double value) {
-    const std::optional<DayAndTime> at = day_and_time(value);
-    return at ? at->seconds : 0;
-}
-
-std::optional<CivilDate> calendar_date(double day, const DateBase& base) {
-    const std::optional<Landing> at = land(day, base);
-    if (!at || at->phantom) return std::nullopt;
-    if ((base.flags & 1) && day < 1) return std::nullopt;
-    return civil(at->julian_day);
 }
 
 std::optional<double> serial_1900(double value, const DateBase& base) {
@@ -89,6 +85,28 @@ std::optional<double> serial_1900(double value, const DateBase& base) {
     else
         day = static_cast<double>(at->julian_day - kFirstOfMarch1900 + 60);
     return day + (value - std::floor(value));
+}
+
+std::optional<Moment> moment_of(double value, bool time_shown, const DateBase& base) {
+    const std::optional<DayAndTime> at = day_and_time(value, time_shown ? TimeReading::Clock : TimeReading::Date);
+    if (!at) return std::nullopt;
+    Moment m;
+    m.day = at->day;
+    m.seconds = at->seconds;
+    if (time_shown && value >= 0 && at->day == 0) {
+        m.time_of_day_alone = true;
+        return m;
+    }
+    const std::optional<Landing> landing = land(at->day, base);
+    if (!landing) return std::nullopt;
+    if (landing->phantom) {
+        m.leap_day_1900 = true;
+        m.date = CivilDate{1900, 2, 29};
+        return m;
+    }
+    if (landing->julian_day < kFirstOfJanuary1900 || landing->julian_day > kLastOfYear9999) return std::nullopt;
+    m.date = *civil(landing->julian_day);
+    return m;
 }
 
 }  // namespace sc5view

@@ -136,6 +136,43 @@ void take_whole_digits(uint64_t whole, int decimals, bool negative, DecimalDigit
     out.negative = negative;
 }
 
+// Whether |value| is exactly d (16 digits at most, so its digits are one integer N and |value| is
+// N x 10^k). With |value| = M x 2^E (M odd) and N = N' x 2^a (N' odd) that is N' x 5^k = M and
+// a + k = E, or for k below 0 N' = M x 5^-k; every product checked against overflow.
+bool is_exactly(const DecimalDigits& d, double value) {
+    int e = 0;
+    const double m = std::frexp(std::fabs(value), &e);
+    auto big_m = static_cast<uint64_t>(std::ldexp(m, 53));
+    int big_e = e - 53;
+    if (big_m == 0) return false;
+    for (; big_m % 2 == 0; big_m /= 2) ++big_e;
+    uint64_t n = 0;
+    for (char c : d.digits) n = n * 10 + static_cast<uint64_t>(c - '0');
+    const int k = d.point - static_cast<int>(d.digits.size());
+    int a = 0;
+    for (; n % 2 == 0; n /= 2) ++a;
+    if (a + k != big_e) return false;
+    const int fives = k >= 0 ? k : -k;
+    constexpr int kMostFives = 27;  // 5^27 lies above 2^62, beyond every N and M
+    if (fives > kMostFives) return false;
+    uint64_t power = 1;
+    for (int i = 0; i < fives; ++i) power *= 5;
+    if (k >= 0) return n <= big_m / power && n * power == big_m;
+    return big_m <= n / power && big_m * power == n;
+}
+
+// The 15 significant digits of `value` when it lies exactly halfway between two of them (the 16
+// digits its double holds end in 5, as 100000000000000.5 or 10000000000000.25 do): rounded half
+// away from zero, as spreadsheets round, where a correctly rounded conversion goes to the even one.
+// `sixteen` is value's correctly rounded 16 digits.
+bool exact_tie(const DecimalDigits& sixteen, double value, DecimalDigits& out) {
+    if (sixteen.digits.size() != static_cast<size_t>(kSpreadsheetDigits + 1) || sixteen.digits.back() != '5' ||
+        !is_exactly(sixteen, value))
+        return false;
+    out = round_half_away(sixteen, kSpreadsheetDigits);
+    return true;
+}
+
 }  // namespace
 
 DecimalDigits shortest_digits_by_printf(double value) {
@@ -216,7 +253,11 @@ DecimalDigits shortest_digits(double value) {
     return shortest_digits_by_printf(value);
 }
 
-DecimalDigits spreadsheet_digits_by_printf(double value) { return printf_digits(value, kSpreadsheetDigits); }
+DecimalDigits spreadsheet_digits_by_printf(double value) {
+    DecimalDigits tie;
+    if (exact_tie(printf_digits(value, kSpreadsheetDigits + 1), value, tie)) return tie;
+    return printf_digits(value, kSpreadsheetDigits);
+}
 
 DecimalDigits spreadsheet_digits(double value) {
 #if defined(__cpp_lib_to_chars)
@@ -226,6 +267,9 @@ DecimalDigits spreadsheet_digits(double value) {
     if (std::isnormal(value)) {
         DecimalDigits shortest = shortest_digits(value);
         if (shortest.digits.size() <= static_cast<size_t>(kSpreadsheetDigits)) return shortest;
+        // A value halfway between two 15-digit decimals has those 16 digits as its shortest ones.
+        DecimalDigits tie;
+        if (exact_tie(shortest, value, tie)) return tie;
     }
     char buf[40];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific,

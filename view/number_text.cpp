@@ -317,16 +317,36 @@ std::string shortest_plain_text(double value) {
     return javascript_layout(shortest_digits(value));
 }
 
-std::optional<unsigned> general_exponent_decimals(double value) {
+std::optional<NumberFormat> general_file_format(double value) {
     // From 0.001 up to below 10^14 general's full form is never longer than its plain digits allow
     // (15 significant digits, a sign and "0.00"), so no text need be made for the common numbers.
     const double magnitude = std::fabs(value);
     if (!std::isfinite(value) || magnitude == 0 || (magnitude >= 1e-3 && magnitude < 1e14)) return std::nullopt;
     const std::string shown = general_text(value, 0);
     const size_t e = shown.find('E');
-    if (e == std::string::npos) return std::nullopt;
     const size_t point = shown.find('.');
-    return point == std::string::npos || point > e ? 0u : static_cast<unsigned>(e - point - 1);
+    NumberFormat f;
+    if (e != std::string::npos) {
+        f.style = NumberStyle::Scientific;
+        f.decimals = point == std::string::npos || point > e ? 0u : static_cast<unsigned>(e - point - 1);
+        return f;
+    }
+    if (magnitude >= 1e-3 || point == std::string::npos) return std::nullopt;
+    f.style = NumberStyle::Fixed;
+    f.decimals = static_cast<unsigned>(shown.size() - point - 1);
+    return f;
+}
+
+std::optional<std::string> negative_section_bound(const NumberFormat& f) {
+    if ((f.style != NumberStyle::Fixed && f.style != NumberStyle::Currency) || !f.parentheses) return std::nullopt;
+    const auto negative = [&f](double v) { return decimal_text(v, f).front() == '('; };
+    // Half a unit of the last decimal, and the few doubles toward zero that 15 significant digits
+    // still round to it.
+    double bound = -0.5 * std::pow(10.0, -static_cast<int>(f.decimals));
+    while (!negative(bound)) bound = std::nextafter(bound, -1.0);
+    while (negative(std::nextafter(bound, 0.0))) bound = std::nextafter(bound, 0.0);
+    const DecimalDigits d = shortest_digits(bound);
+    return signed_text(d, plain_digits(d, decimals_of(d)));
 }
 
 std::string number_text(double value, const NumberFormat& f, const DateBase& base, unsigned width) {
@@ -337,29 +357,24 @@ std::string number_text(double value, const NumberFormat& f, const DateBase& bas
     case NumberStyle::Percent:
     case NumberStyle::Fixed: return fit(decimal_text(value, f), width);
     case NumberStyle::Scientific: return fit(scientific_text(value, f.decimals), width);
-    case NumberStyle::Date: {
-        // The day a clock would show: 23:59:59.9999999 of a day is still that day, but a value that
-        // lies within its 15 significant digits of midnight is the next day.
-        const std::optional<DayAndTime> at = day_and_time(value);
-        const std::optional<CivilDate> d = at ? date_of(at->day, base) : std::nullopt;
-        if (!d) return width ? fill(width) : general_text(value, 0);
-        return fit(date_text(*d, f.date), width);
+    case NumberStyle::Date:
+    case NumberStyle::Time: {
+        // A value that stands for no moment is the number it is, as every output writes it.
+        const std::optional<Moment> m = moment_of(value, f.style == NumberStyle::Time, base);
+        if (!m) return general_text(value, width);
+        return fit(f.style == NumberStyle::Date ? date_text(m->date, f.date) : clock_text(m->seconds, f.time), width);
     }
-    case NumberStyle::Time: return fit(clock_text(seconds_of_day(value), f.time), width);
     }
     return general_text(value, width);
 }
 
 std::optional<std::string> iso_date_time(double value, const NumberFormat& f, const DateBase& base) {
     if (f.style != NumberStyle::Date && f.style != NumberStyle::Time) return std::nullopt;
-    const std::optional<DayAndTime> at = day_and_time(value);
-    if (!at) return std::nullopt;
-    const std::string clock = clock_text(at->seconds, TimeLayout::HoursMinutesSeconds);
-    // A time of day alone: a day number 0 only carries the time.
-    if (f.style == NumberStyle::Time && at->day == 0) return clock;
-    const std::optional<CivilDate> date = calendar_date(at->day, base);
-    if (!date) return std::nullopt;
-    return at->seconds ? iso_date(*date) + "T" + clock : iso_date(*date);
+    const std::optional<Moment> m = moment_of(value, f.style == NumberStyle::Time, base);
+    if (!m || m->leap_day_1900) return std::nullopt;
+    const std::string clock = clock_text(m->seconds, TimeLayout::HoursMinutesSeconds);
+    if (m->time_of_day_alone) return clock;
+    return m->seconds ? iso_date(m->date) + "T" + clock : iso_date(m->date);
 }
 
 std::string csv_number(double value, const NumberFormat& f, const DateBase& base) {

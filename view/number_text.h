@@ -11,23 +11,33 @@ namespace sc5view {
 
 // The number as the grid shows it, in at most `width` characters; a number that cannot be shown in
 // them becomes `width` '#' characters. Width 0 sets no limit. Decimals round as spreadsheets round:
-// from the value's 15 significant digits, half away from zero.
+// from the value's 15 significant digits, half away from zero. A date- or time-shown value that
+// stands for no moment (moment_of) is shown as general shows it.
 std::string number_text(double value, const NumberFormat& format, const DateBase& base, unsigned width = 0);
 
-// The mantissa decimals of the exponent form in which general shows `value` without a width (1E+20:
-// 0, 1.23456789012346E+17: 14); nothing when general shows it without an exponent. Spreadsheet
-// programs write their own general notation's exponents otherwise (1E+020), so a spreadsheet file
-// gives such a cell the scientific format that shows sc5view's text.
-std::optional<unsigned> general_exponent_decimals(double value);
+// The format that makes a spreadsheet program show a general number as sc5view shows it without a
+// width, where the program's own General shows it otherwise: an exponent form takes the scientific
+// format with its mantissa decimals (1E+20: 0, 1.23456789012345E-05: 14), as the programs write their
+// own exponents (1E+020); a number below 0.001 shown without one takes the fixed format with its
+// decimals (0.00000999999999999: 17), as they switch to an exponent by rules of their own. Nothing
+// for the other numbers, which keep General.
+std::optional<NumberFormat> general_file_format(double value);
+
+// For a format that shows negatives in parentheses: the greatest value it shows so, as a plain
+// decimal that reads back as that double ("-0.004999999999999996" for 2 decimals, whose 15 digits
+// round to the half). The values above it, the negatives that round to zero among them, show without
+// a sign, so a spreadsheet file's section for negatives applies from it down (spreadsheet programs
+// show such a negative as `($0.00)` otherwise). Nothing for other formats.
+std::optional<std::string> negative_section_bound(const NumberFormat& format);
 
 // The number as CSV holds it: the value as shortest_plain_text() writes it, without separators,
 // currency or percent; dates and times as iso_date_time() writes them, where it can.
 std::string csv_number(double value, const NumberFormat& format, const DateBase& base);
 
-// A date- or time-shown number as ISO 8601, to the nearest second: YYYY-MM-DDTHH:MM:SS when it has a
-// time of day, YYYY-MM-DD when it has none, HH:MM:SS for a time-shown number below one day. Nothing for
-// other styles and for a day no calendar date stands for (the 1900 numbering's 29 February 1900, days
-// before its day 1, dates outside the years 1 to 9999).
+// A date- or time-shown number as ISO 8601, in the whole seconds the grid shows: YYYY-MM-DDTHH:MM:SS
+// when it has a time of day, YYYY-MM-DD when it has none, HH:MM:SS for a time of day alone. Nothing for
+// other styles, for a value that stands for no moment (moment_of) and for the 1900 numbering's
+// 29 February 1900, which no calendar has.
 std::optional<std::string> iso_date_time(double value, const NumberFormat& format, const DateBase& base);
 
 // The shortest decimal that reads back as `value`, as JavaScript writes numbers: no exponent from 1e-6

@@ -12,14 +12,16 @@ and for every cell of every sheet:
     as the same date and second,
   - LibreOffice must hold no cell that sc5view does not,
 and the two files must give the same column widths and horizontal alignments.
-The documented difference is the 1900 numbering: its day 60 is 29 February 1900, which the
+The documented differences are the 1900 numbering: its day 60 is 29 February 1900, which the
 calendar lacks. In xlsx LibreOffice counts the days before 1 March 1900 one day earlier than the
 numbering does (so those dates show the day before, their day numbers still agree); in ods day 60
-has no date and is written as its day number. Those cells are counted and listed, not failed, and
-only those.
+has no date and is written as its day number. The others are LibreOffice's own digits: subnormal
+numbers, and values whose 15 digits it takes from their 17-digit decimal (a second rounding). Those
+cells are counted and listed, not failed, and only those.
 """
 import csv
 import datetime
+import decimal
 import json
 import math
 import os
@@ -119,25 +121,26 @@ def libreoffice_sheets(lo, path, column_counts):
         doc.close(True)
 
 
-def as_datetime(lo_value):
+def as_datetime(lo_value, style):
     # LibreOffice's day numbers count from 30 December 1899; to the second, as the CSV writes them.
-    return LIBREOFFICE_DAY_ZERO + datetime.timedelta(seconds=nearest_second(lo_value))
+    return LIBREOFFICE_DAY_ZERO + datetime.timedelta(seconds=whole_second(lo_value, style))
 
 
-def nearest_second(days):
-    # Half a second up, as sc5view rounds.
-    return math.floor(days * 86400 + 0.5)
+def whole_second(days, style):
+    # sc5view cuts a clock's time to the whole second and takes a date's time to the millisecond
+    # first; the slack of a microsecond covers the 15 significant digits (1/3 of a day is 08:00:00).
+    return math.floor(days * 86400 + (0.0005 if style == "date" else 1e-6))
 
 
-def same_value(csv_field, lo_value):
+def same_value(csv_field, lo_value, style):
     m = CLOCK.match(csv_field)
     if m:
         h, mi, se = (int(p) for p in m.groups())
-        return 0 <= lo_value < 1 and nearest_second(lo_value) % 86400 == h * 3600 + mi * 60 + se
+        return 0 <= lo_value < 1 and whole_second(lo_value, style) % 86400 == h * 3600 + mi * 60 + se
     m = ISO.match(csv_field)
     if m:
         parts = [int(p) for p in m.groups() if p is not None]
-        return as_datetime(lo_value) == datetime.datetime(*parts)
+        return as_datetime(lo_value, style) == datetime.datetime(*parts)
     try:
         v = float(csv_field)
     except ValueError:
@@ -147,7 +150,8 @@ def same_value(csv_field, lo_value):
 
 def before_march_1900(cell):
     style = cell.get("display", {}).get("style")
-    return cell["kind"] == "number" and style in ("date", "time") and cell["value"] < 61
+    # Below day 1 a date or time has no calendar date and is a plain number in every output.
+    return cell["kind"] == "number" and style in ("date", "time") and 1 <= cell["value"] < 61
 
 
 def check_before_march_1900(fmt, cell, lo):
@@ -180,6 +184,18 @@ def check_before_march_1900(fmt, cell, lo):
     return None, ("day number %r, sc5view %r" % (lo[2], value)) if expected != value else None
 
 
+def libreoffice_own_digits(value):
+    """Why LibreOffice shows other digits than the value's 15 significant ones, where README says it
+    does: a subnormal, whose digits it does not compute, or a value whose 15 digits differ when taken
+    from its shortest decimal (a second rounding, as LibreOffice does) rather than from the double."""
+    if value != 0 and abs(value) < sys.float_info.min:
+        return "a subnormal"
+    context = decimal.Context(prec=15, rounding=decimal.ROUND_HALF_UP)
+    if context.plus(decimal.Decimal(repr(value))) != context.plus(decimal.Decimal(value)):
+        return "digits rounded twice"
+    return None
+
+
 def compare(fmt, book, lo_sheets, report):
     compared = differ = documented = 0
     if len(lo_sheets) != len(book.sheets):
@@ -206,10 +222,15 @@ def compare(fmt, book, lo_sheets, report):
                 if note:
                     documented += 1
                     report.append("documented: %s %s (before 1 March 1900)" % (where, note))
-            elif cell["csv"] is None or not same_value(cell["csv"], lo[2]):
+            elif cell["csv"] is None or not same_value(cell["csv"], lo[2], cell.get("display", {}).get("style")):
                 problem = "value %r, sc5view's CSV %r" % (lo[2], cell["csv"])
             elif lo[1] != cell["shown"]:
-                problem = "shows %r, sc5view %r" % (lo[1], cell["shown"])
+                own = libreoffice_own_digits(cell["value"])
+                if own:
+                    documented += 1
+                    report.append("documented: %s shows %r, sc5view %r (%s)" % (where, lo[1], cell["shown"], own))
+                else:
+                    problem = "shows %r, sc5view %r" % (lo[1], cell["shown"])
             if problem:
                 differ += 1
                 report.append("DIFFERS: %s %s" % (where, problem))
@@ -267,7 +288,7 @@ def main():
     for line in report:
         print(line)
     for fmt, (compared, differ, documented) in totals.items():
-        print("%s: %d cells compared, %d differ, %d documented 1900 differences" % (fmt, compared, differ, documented))
+        print("%s: %d cells compared, %d differ, %d documented differences" % (fmt, compared, differ, documented))
     print("ods against xlsx: %d column widths and %d alignments compared, %d differ" % tuple(layout))
     failed = sum(t[1] for t in totals.values()) + layout[2]
     print("LibreOffice agrees with sc5view" if not failed else "LibreOffice disagrees with sc5view in %d places" % failed)

@@ -77,8 +77,10 @@ SheetSpec rounding_sheet() {
         {"scientific 2", [](double v) { return alt(v, 0x12); }},
         {"general", [](double v) { return first(v, 0x04); }},
     };
+    // Then negatives that round to zero, which show no sign (nor parentheses).
     const std::vector<double> ties = {0.045, 1.005, 2.675, 1.0005, 0.125, 0.5, 1.5, 2.5, -0.045, -2.675, -0.5,
-                                      1234.5675, 0.0005, 0.00045, 8.345, 1.45, 99.995, 0.99951, 12345.005};
+                                      1234.5675, 0.0005, 0.00045, 8.345, 1.45, 99.995, 0.99951, 12345.005,
+                                      -0.001, -0.0049, -0.4};
     return table("rounding ties", formats, ties, 14);
 }
 
@@ -92,11 +94,13 @@ SheetSpec dates_sheet() {
     };
     // 23:59:59, half a second before midnight, one second after it; times of day alone; the days
     // around the 29 February 1900 that the 1900 numbering holds; the last day of the year 9999; less
-    // than a microsecond before midnight.
+    // than a microsecond and less than half a millisecond before midnight; values that stand for no
+    // date (below day 1, past the year 9999, past the years a 16-bit count holds), which are numbers.
     const std::vector<double> days = {45292.75,         45292.5,   36526.0 + 86399.0 / 86400, 45292.0 + 1.0 / 86400,
                                       0.75,             0.5 / 86400, 1.25,                    59.5,
                                       60.5,             61.25,     2958465.5,                 45658.999994,
-                                      45292.999999999993};
+                                      45292.999999999993, 45292.999999999, -0.25,             2958466,
+                                      23243000,         6.1248214806752e19};
     return table("dates with times", formats, days, 12);
 }
 
@@ -120,6 +124,10 @@ SheetSpec magnitudes_sheet() {
                                         1e-6,
                                         1e-7,
                                         1.5e-7,
+                                        1e-5 - 1e-17,
+                                        2.758932734461e-06,
+                                        100000000000000.5,  // halfway between two 15-digit numbers
+                                        10000000000000.25,
                                         0.1 + 0.2,
                                         -0.0,
                                         9007199254740992.0,

@@ -97,8 +97,9 @@ TEST(ShortestDigits, IntegerWayGivesWhatToCharsGives) {
     }
 }
 
-// Every double, also the 16-digit integers that lie halfway between two 15-digit ones (printf rounds
-// those to even), takes the same 15 digits from std::to_chars as from printf.
+// Every double, also the 16-digit integers that lie halfway between two 15-digit ones (which a
+// correctly rounded conversion takes to the even one), takes the same 15 digits from std::to_chars as
+// from printf.
 TEST(SpreadsheetDigits, ToCharsPathGivesWhatPrintfGives) {
     std::vector<double> values = hard_doubles();
     for (double tie = 1000000000000005.0; tie < 1000000000000200.0; tie += 10) values.insert(values.end(), {tie, -tie});
@@ -169,6 +170,32 @@ TEST(DecimalDigits, SpreadsheetDigitsAreFifteen) {
     EXPECT_EQ(spreadsheet_digits(-1234.5).negative, true);
     EXPECT_EQ(spreadsheet_digits(1234.5).point, 4);
     EXPECT_TRUE(spreadsheet_digits(0.0).is_zero());
+}
+
+// A double exactly halfway between two 15-digit decimals rounds away from zero, as spreadsheets show
+// it, on both paths; one just beside the half (its 16 digits end in 5 only once rounded) rounds to
+// the nearer.
+TEST(DecimalDigits, ExactTiesAtTheFifteenthDigitRoundAwayFromZero) {
+    const struct {
+        double value;
+        const char* digits;
+        int point;
+    } cases[] = {
+        {100000000000000.5, "100000000000001", 15},
+        {-100000000000000.5, "100000000000001", 15},
+        {100000000000002.5, "100000000000003", 15},
+        {10000000000000.25, "100000000000003", 14},
+        {1000000000000005.0, "100000000000001", 16},
+        {9999999999999995.0, "1", 17},                       // the carry runs into a new digit
+        {0.1234567890123455, "123456789012345", 0},          // its double lies below the half
+        {100000000000000.52, "100000000000001", 15},         // not a tie: above the half
+        {std::nextafter(100000000000000.5, 0.0), "1", 15},   // just below it
+    };
+    for (const auto& c : cases)
+        for (const DecimalDigits& d : {spreadsheet_digits(c.value), spreadsheet_digits_by_printf(c.value)}) {
+            EXPECT_EQ(d.digits, c.digits) << c.value;
+            EXPECT_EQ(d.point, c.point) << c.value;
+        }
 }
 
 }  // namespace

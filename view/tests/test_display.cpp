@@ -34,6 +34,8 @@ TEST(Calendar, DayNumbersOfThe1900Numbering) {
         {61, "1900-03-01"},     {36526, "2000-01-01"},  {45292.75, "2024-01-01"},
         {34400.999, "1994-03-07"}, {0, "1899-12-31"},   {-1, "1899-12-30"},
         {2958465, "9999-12-31"}, {2958466, "none"},      {-700000, "none"},
+        {-693594, "0001-01-01"}, {-693595, "none"},       // the first day of the year 1, and the day before
+        {23243000, "none"},      {23900000, "none"},      // past the years std::chrono counts (32767, 65535)
     };
     for (const auto& c : cases) EXPECT_EQ(ymd(c.day), c.date) << "day " << c.day;
 }
@@ -50,6 +52,10 @@ TEST(Calendar, SerialsOfThe1900NumberingKeepTheFilterBasesDays) {
     EXPECT_EQ(serial_1900(1e7, kFilterBase), std::nullopt);
 }
 
+unsigned seconds_of_day(double value, TimeReading reading = TimeReading::Clock) {
+    return day_and_time(value, reading)->seconds;
+}
+
 TEST(Calendar, TimeOfDayInWholeSecondsAsAClockShowsIt) {
     EXPECT_EQ(seconds_of_day(0.75), 64800u);
     EXPECT_EQ(seconds_of_day(45292.5), 43200u);
@@ -59,6 +65,12 @@ TEST(Calendar, TimeOfDayInWholeSecondsAsAClockShowsIt) {
     EXPECT_EQ(seconds_of_day(45292.0 + 1.0 / 3), 28800u);  // 0.5 microseconds short, at this magnitude
     EXPECT_EQ(seconds_of_day(0.99999999999999989), 0u);    // midnight within 15 digits: the next day
     EXPECT_EQ(seconds_of_day(-0.25), 64800u);  // the fraction counts forward from the day's start
+    // A date reads the time rounded to the millisecond: half of one before midnight is the next day.
+    EXPECT_EQ(day_and_time(45292.999999999)->day, 45292);
+    EXPECT_EQ(day_and_time(45292.999999999, TimeReading::Date)->day, 45293);
+    EXPECT_EQ(day_and_time(45293 - 0.0006 / 86400, TimeReading::Date)->day, 45292);
+    EXPECT_EQ(seconds_of_day(45292.5 + 0.9996 / 86400, TimeReading::Date), 43201u);
+    EXPECT_EQ(seconds_of_day(45292.5 + 0.9994 / 86400, TimeReading::Date), 43200u);
 }
 
 NumberFormat fixed(unsigned decimals, bool thousands = false, bool parentheses = false) {
@@ -189,27 +201,66 @@ TEST(NumberText, GeneralFitsItsWidth) {
         EXPECT_EQ(number_text(c.value, NumberFormat{}, kFilterBase, c.width), c.text) << c.value << " in " << c.width;
 }
 
-TEST(NumberText, GeneralExponentFormsAndTheirMantissaDecimals) {
+TEST(NumberText, GeneralFormsThatSpreadsheetFilesSpellOut) {
     const struct {
         double value;
-        std::optional<unsigned> decimals;
+        std::optional<NumberStyle> style;
+        unsigned decimals;
     } cases[] = {
-        {1e20, 0u},
-        {-1e20, 0u},
-        {123456789012345678.0, 14u},
-        {9007199254740992.0, 14u},
-        {1.23456789012345e-5, 14u},
-        {1e-300, 0u},
-        {1e15, std::nullopt},
-        {1234.5678, std::nullopt},
-        {-0.000123456789012345, 14u},  // 21 characters without an exponent: too long
-        {0.0, std::nullopt},
+        {1e20, NumberStyle::Scientific, 0},
+        {-1e20, NumberStyle::Scientific, 0},
+        {123456789012345678.0, NumberStyle::Scientific, 14},
+        {9007199254740992.0, NumberStyle::Scientific, 14},
+        {1.23456789012345e-5, NumberStyle::Scientific, 14},
+        {1e-300, NumberStyle::Scientific, 0},
+        {1e15, std::nullopt, 0},
+        {1234.5678, std::nullopt, 0},
+        {-0.000123456789012345, NumberStyle::Scientific, 14},  // 21 characters without an exponent: too long
+        {0.00000999999999999, NumberStyle::Fixed, 17},          // a program's General: 9.99999999999E-06
+        {2.758932734461e-06, NumberStyle::Fixed, 18},
+        {-2.758932734461e-06, NumberStyle::Scientific, 12},  // its sign makes the plain form too long
+        {0.0001234, NumberStyle::Fixed, 7},
+        {0.001, std::nullopt, 0},
+        {0.0, std::nullopt, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(general_exponent_decimals(c.value), c.decimals) << c.value;
+    for (const auto& c : cases) {
+        const std::optional<NumberFormat> f = general_file_format(c.value);
+        ASSERT_EQ(f.has_value(), c.style.has_value()) << c.value;
+        if (!f) continue;
+        EXPECT_EQ(f->style, *c.style) << c.value;
+        EXPECT_EQ(f->decimals, c.decimals) << c.value;
+        // The format shows what general shows.
+        EXPECT_EQ(number_text(c.value, *f, kFilterBase), number_text(c.value, NumberFormat{}, kFilterBase)) << c.value;
+    }
+}
+
+// Where the section for negatives of a parenthesised format starts: at the greatest value shown in
+// parentheses, so that the negatives rounding to zero above it show as zero does. That lies a few
+// doubles toward zero from the half: 0.004999999999999996 has the 15 digits 500000000000000.
+TEST(NumberText, NegativeSectionsStartWhereParenthesesDo) {
+    const struct {
+        NumberFormat format;
+        std::optional<std::string> bound;
+    } cases[] = {
+        {fixed(2, false, true), "-0.004999999999999996"},
+        {fixed(0, true, true), "-0.4999999999999995"},
+        {currency(2), "-0.004999999999999996"},
+        {currency(15), "-0.0000000000000004999999999999995"},
+        {fixed(2), std::nullopt},
+        {styled(NumberStyle::Percent, 1), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> bound = negative_section_bound(c.format);
+        EXPECT_EQ(bound, c.bound) << c.format.decimals;
+        if (!bound) continue;
+        const double at = std::strtod(bound->c_str(), nullptr);
+        EXPECT_EQ(number_text(at, c.format, kFilterBase).front(), '(') << *bound;
+        EXPECT_NE(number_text(std::nextafter(at, 0.0), c.format, kFilterBase).front(), '(') << *bound;
+    }
 }
 
 TEST(NumberText, GeneralShowsNoExponentWhereItsFormIsNotWorkedOut) {
-    // general_exponent_decimals makes no text from 0.001 up to below 10^14: general must show every
+    // general_file_format makes no text from 0.001 up to below 10^14: general must show every
     // such number, of any sign and with all 15 digits, without an exponent.
     std::mt19937_64 random(5);
     std::uniform_real_distribution<double> exponent(-3.0, 14.0);
@@ -227,8 +278,46 @@ TEST(NumberText, FixedStylesThatDoNotFitFillTheirWidth) {
     currency.style = NumberStyle::Currency;
     EXPECT_EQ(number_text(1234.567, currency, kFilterBase, 9), "$1,234.57");
     EXPECT_EQ(number_text(1234.567, currency, kFilterBase, 8), "########");
-    EXPECT_EQ(number_text(3e6, dated(DateLayout::DayMonthYear), kFilterBase, 9), "#########");
-    EXPECT_EQ(number_text(3e6, dated(DateLayout::DayMonthYear), kFilterBase), "3000000");
+}
+
+// One rule in the grid, the CSV and the JSON `iso`: a date- or time-shown value stands for a moment
+// from day 1 (1 January 1900) to 31 December 9999, a time-shown one also from 0 to below day 1;
+// any other value is its number, shown as general shows it in the width at hand.
+TEST(NumberText, DatesAndTimesWithoutAMomentAreTheirNumbers) {
+    const struct {
+        double value;
+        NumberFormat format;
+        const char* shown;   // without a width
+        unsigned width;
+        const char* narrow;  // in `width`
+        const char* csv;
+    } cases[] = {
+        {23243000, dated(DateLayout::DayMonthYear), "23243000", 9, "23243000", "23243000"},  // year 65637
+        {3e6, dated(DateLayout::DayMonthYear), "3000000", 9, "3000000", "3000000"},
+        {2958466, dated(DateLayout::Iso), "2958466", 7, "2958466", "2958466"},                // 10000-01-01
+        {2958465.75, dated(DateLayout::Iso), "9999-12-31", 10, "9999-12-31", "9999-12-31T18:00:00"},
+        {2958465.99999999999, dated(DateLayout::Iso), "2958466", 10, "2958466", "2958466"},   // midnight: 10000
+        {0.5, dated(DateLayout::DayMonthYear), "0.5", 3, "0.5", "0.5"},
+        {0, dated(DateLayout::DayMonthYear), "0", 9, "0", "0"},
+        {-3, dated(DateLayout::DayMonthYear), "-3", 9, "-3", "-3"},
+        {-1e-171, dated(DateLayout::DayMonthYear), "-1E-171", 9, "-1E-171", "-1e-171"},
+        {1, dated(DateLayout::DayMonthYear), "01-Jan-00", 8, "########", "1900-01-01"},
+        {0.75, timed(TimeLayout::HoursMinutesSeconds), "18:00:00", 8, "18:00:00", "18:00:00"},
+        {0, timed(TimeLayout::HoursMinutes), "00:00", 5, "00:00", "00:00:00"},
+        {-0.25, timed(TimeLayout::HoursMinutes), "-0.25", 4, "-0.3", "-0.25"},
+        {6.1248214806752e19, timed(TimeLayout::HoursMinutesSeconds), "6.1248214806752E+19", 8, "6.12E+19",
+         "61248214806752000000"},
+        {60, dated(DateLayout::DayMonthYear), "29-Feb-00", 9, "29-Feb-00", "60"},  // the numbering's own day
+        {60.5, timed(TimeLayout::HoursMinutes), "12:00", 5, "12:00", "60.5"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(number_text(c.value, c.format, kFilterBase), c.shown) << c.value;
+        EXPECT_EQ(number_text(c.value, c.format, kFilterBase, c.width), c.narrow) << c.value;
+        EXPECT_EQ(csv_number(c.value, c.format, kFilterBase), c.csv) << c.value;
+        const bool moment = moment_of(c.value, c.format.style == NumberStyle::Time, kFilterBase).has_value();
+        EXPECT_EQ(iso_date_time(c.value, c.format, kFilterBase).has_value(), moment && c.value != 60 && c.value != 60.5)
+            << c.value;
+    }
 }
 
 TEST(NumberText, DatesAndTimesByLayout) {
@@ -248,6 +337,8 @@ TEST(NumberText, DatesAndTimesByLayout) {
         {0.999, timed(TimeLayout::HoursMinutes), "23:58"},  // 23:58:33.6, seconds dropped
         {45292.9999999, dated(DateLayout::DayMonthYear), "01-Jan-24"},        // 23:59:59.99
         {45292.99999999999, dated(DateLayout::DayMonthYear), "02-Jan-24"},    // midnight within 15 digits
+        {45292.999999999, dated(DateLayout::DayMonthYear), "02-Jan-24"},      // within half a millisecond
+        {45292.999999999, timed(TimeLayout::HoursMinutesSeconds), "23:59:59"},  // a clock cuts
         {45292.9999999, timed(TimeLayout::HoursMinutesSeconds), "23:59:59"},
         {45292.75, timed(TimeLayout::HoursMinutes), "18:00"},
     };
@@ -273,6 +364,8 @@ TEST(NumberText, CsvHoldsPlainValuesAndWholeDatesAndTimes) {
         {0.5 + 0.9 / 86400, timed(TimeLayout::HoursMinutes), "12:00:00"},   // whole seconds, as shown
         {45292.9999999, dated(DateLayout::Iso), "2024-01-01T23:59:59"},
         {45292.99999999999, dated(DateLayout::Iso), "2024-01-02"},           // midnight within 15 digits
+        {45292.999999999, dated(DateLayout::Iso), "2024-01-02"},             // a date: to the millisecond
+        {45292.999999999, timed(TimeLayout::HoursMinutes), "2024-01-01T23:59:59"},  // a clock: cut
         {0.99999999999999989, timed(TimeLayout::HoursMinutesSeconds), "1900-01-01"},
         {60, dated(DateLayout::DayMonthYear), "60"},       // 29 February 1900: no calendar has it
         {60.25, timed(TimeLayout::HoursMinutes), "60.25"},
