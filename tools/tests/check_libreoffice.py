@@ -140,7 +140,10 @@ def same_value(csv_field, lo_value, style):
     m = ISO.match(csv_field)
     if m:
         parts = [int(p) for p in m.groups() if p is not None]
-        return as_datetime(lo_value, style) == datetime.datetime(*parts)
+        try:
+            return as_datetime(lo_value, style) == datetime.datetime(*parts)
+        except OverflowError:  # a day number beyond every date LibreOffice can name
+            return False
     try:
         v = float(csv_field)
     except ValueError:
