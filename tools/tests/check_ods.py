@@ -119,7 +119,7 @@ def check_cell(where, cell, got, styles):
         check(got.get(q("table:formula")) == "of:=NA()" and got.get(q("calcext:value-type")) == "error"
               and shown == "#N/A", f"{where}: error cell {got.attrib}")
     elif kind in ("float", "percentage"):
-        check(float(got.get(q("office:value"))) == cell["value"], f"{where}: {got.get(q('office:value'))}, not {cell['value']}")
+        check(float(got.get(q("office:value"))) == float(cell["value"]), f"{where}: {got.get(q('office:value'))}, not {cell['value']}")
         check(shown == cell["shown"] or cell["display"]["style"] == "date", f"{where}: shows {shown!r}, not {cell['shown']!r}")
     elif kind == "date":
         got_date = datetime.datetime.fromisoformat(got.get(q("office:date-value")))
