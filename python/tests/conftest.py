@@ -90,6 +90,10 @@ def json_cell(cell: dict) -> dict:
 
 
 def same_number(a, b) -> bool:
+    # JSON writes a value's shortest digits: a whole one past 2^53 reads as the int of those digits,
+    # which stands for the double float() makes of it.
+    if isinstance(b, int) and not isinstance(b, bool):
+        b = float(b)
     return a == b or (isinstance(a, float) and isinstance(b, float) and math.isnan(a) and math.isnan(b))
 
 

@@ -68,7 +68,8 @@ def check_frame(want: dict, df: pd.DataFrame) -> None:
             assert isinstance(got, datetime.datetime) and got == date, ref  # pandas' Timestamp is one too
         else:
             assert isinstance(got, float), ref
-            assert got == cell["value"] or (np.isnan(got) and cell["value"] is None), ref
+            # float(): JSON's digits of a whole value past 2^53 read as an int.
+            assert (np.isnan(got) and cell["value"] is None) or got == float(cell["value"]), ref
     assert df.isna().to_numpy()[~seen].all(), "a position without a cell holds a value"
     assert not errors.to_numpy()[~seen].any(), "a position without a cell is marked as an error"
 
