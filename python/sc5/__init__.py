@@ -4,7 +4,7 @@
     book = sc5.open("examples/budget.cal")     # a path, bytes or a binary file object
     for cell in book.sheets[0]:                # non-empty cells, row by row
         print(cell.ref, cell.kind, cell.value, cell.shown)
-    frames = sc5.read("examples/budget.cal")   # {0: DataFrame, ...}, like pandas.read_excel(sheet_name=None)
+    df = sc5.read("examples/budget.cal", header=3)   # the first sheet, with pandas.read_excel's keywords
 
 The workbook is read by the filter library that ships inside the package, through the host core and
 the rendering library sc5view uses, so every cell and every shown text is the one sc5view gives. The
@@ -14,9 +14,10 @@ Failures are exceptions, never a silent partial result; each matches an exit cod
 
     sc5.InputError        4  the input cannot be opened or read (an OSError too)
     sc5.NotAWorksheet     5  the input is not a SuperCalc 5 worksheet (a ValueError too)
-    sc5.NoSuchSheet       7  sc5.read(sheet=N) names a sheet the workbook lacks (an IndexError too)
+    sc5.NoSuchSheet       7  sc5.read(sheet_name=N) names a sheet the workbook lacks (an IndexError too)
     sc5.DamagedWorksheet  8  the file ends inside a sheet: cut short or damaged (a ValueError too);
-                             its ``workbook`` holds what could be read
+                             its ``workbook`` holds what could be read, and
+                             sc5.read(on_damaged="warn") gives its frames with a DamagedWorksheetWarning
     sc5.FilterLoadError   3  the shipped filter library cannot be loaded
     sc5.InternalError     1  an unexpected failure inside the host or the filter
 
@@ -28,6 +29,7 @@ sc5.distributed spreads a folder or list of worksheets over a dask.distributed c
 """
 from ._errors import (
     DamagedWorksheet,
+    DamagedWorksheetWarning,
     Error,
     FilterLoadError,
     InputError,
@@ -36,7 +38,8 @@ from ._errors import (
     NotAWorksheet,
 )
 from ._records import Cell, Column, DateBase, Display
-from ._workbook import FILTER_PATH, Sheet, Workbook, open, read
+from ._read import read
+from ._workbook import FILTER_PATH, Sheet, Workbook, open
 
 __all__ = [
     "open",
@@ -54,6 +57,7 @@ __all__ = [
     "NotAWorksheet",
     "NoSuchSheet",
     "DamagedWorksheet",
+    "DamagedWorksheetWarning",
     "FILTER_PATH",
 ]
 __version__ = "1.0.0"

@@ -70,6 +70,11 @@ class DamagedWorksheet(Error, ValueError):
         self.workbook = workbook
 
 
+class DamagedWorksheetWarning(UserWarning):
+    """sc5.read(..., on_damaged="warn") read a damaged worksheet: the message is DamagedWorksheet's,
+    and the frames returned hold what could be read."""
+
+
 _BY_CODE: dict[int, type[Error]] = {
     1: InternalError,
     3: FilterLoadError,

@@ -1,12 +1,13 @@
 """Workbooks and sheets: sc5.open and sc5.read."""
 from __future__ import annotations
 
+import io
 import os
 import threading
-from typing import IO, TYPE_CHECKING, Dict, Iterator, List, Optional, Sequence, Tuple, Union, overload
+from typing import IO, TYPE_CHECKING, Iterator, List, Optional, Tuple, Union
 
 from . import _sc5
-from ._errors import DamagedWorksheet, Error, NoSuchSheet
+from ._errors import DamagedWorksheet, Error
 from ._records import Cell, Column, DateBase, Display
 
 if TYPE_CHECKING:
@@ -16,9 +17,6 @@ Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, IO[bytes]]
 
 #: The filter library the package loads: shipped inside it, as one real file.
 FILTER_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libsc5filter.so.1")
-
-# More sheets than any workbook holds (its directory has room for 255).
-_NO_SHEET = 1 << 16
 
 _filter_lock = threading.Lock()
 _filter_loaded = False
@@ -86,11 +84,14 @@ class Sheet:
           datetime64[ns]'s years 1677 to 2262 is one of objects. Times of day stay day fractions.
         - empty cells are missing (NaN, NaT). Error cells are missing too, and marked in the
           companion mask ``df.attrs["errors"]``: a DataFrame of booleans of the same shape, True
-          where the sheet holds an error.
+          where the sheet holds an error; ``df.sc5.errors`` gives it aligned with a slice of the frame
+          (``df.sc5.kinds`` and ``df.sc5.styles`` too).
         """
         import pandas as pd
 
-        rows, names, arrays, mask = self._data.frame_columns()
+        from ._frame import set_kinds
+
+        rows, names, arrays, _mask, kinds, _marks = self._data.frame_columns()
         index = pd.RangeIndex(1, rows + 1, name="row")
         columns = pd.Index(names, dtype=object)
         # Each column keeps the type it was built with: given an array of objects without a type,
@@ -98,7 +99,7 @@ class Sheet:
         series = {j: pd.Series(a, index=index, dtype=a.dtype, copy=False) for j, a in enumerate(arrays)}
         frame = pd.DataFrame(series, index=index, copy=False)
         frame.columns = columns
-        frame.attrs["errors"] = pd.DataFrame(mask, index=index, columns=columns, copy=False)
+        set_kinds(frame, kinds)
         return frame
 
 
@@ -133,20 +134,29 @@ def _name_of(source: Source) -> Optional[str]:
     return name if isinstance(name, str) else None
 
 
-def _read_source(source: Source, sheets: Optional[List[int]]) -> _sc5.Book:
+_TEXT_MODE = "sc5 needs a file object opened in binary mode ('rb'), not in text mode"
+
+
+def _read_source(source: Source, sheets: Optional[List[int]], columns: Optional[Tuple[int, int]]) -> _sc5.Book:
     if isinstance(source, (str, os.PathLike)):
-        return _sc5.read_file(os.fsdecode(source), sheets)
+        return _sc5.read_file(os.fsdecode(source), sheets, columns)
     if isinstance(source, (bytes, bytearray, memoryview)):
-        return _sc5.read_bytes(source, sheets)
+        return _sc5.read_bytes(source, sheets, columns)
     read = getattr(source, "read", None)
     if read is None:
-        raise TypeError(f"sc5.open takes a path, bytes or a binary file object, not {type(source).__name__}")
+        raise TypeError(f"sc5 reads a path, bytes or a binary file object, not {type(source).__name__}")
+    # A text-mode file would decode the worksheet's bytes (and could fail doing so) before its type showed.
+    if isinstance(source, io.TextIOBase):
+        raise TypeError(_TEXT_MODE)
     # Every file object is read into memory: a non-seekable one could not be read otherwise, and the
     # filter then runs without calling back into Python.
-    data = read()
+    try:
+        data = read()
+    except UnicodeDecodeError:
+        raise TypeError(_TEXT_MODE) from None
     if not isinstance(data, (bytes, bytearray, memoryview)):
-        raise TypeError("sc5.open needs a file object opened in binary mode")
-    return _sc5.read_bytes(data, sheets)
+        raise TypeError(_TEXT_MODE)
+    return _sc5.read_bytes(data, sheets, columns)
 
 
 def open(source: Source) -> Workbook:  # noqa: A001 - the name pandas users expect, as in openpyxl
@@ -160,60 +170,17 @@ def open(source: Source) -> Workbook:  # noqa: A001 - the name pandas users expe
     return _open(source, None)
 
 
-def _open(source: Source, sheets: Optional[List[int]]) -> Workbook:
-    """The workbook with the sheets of `sheets` only (indexes from 0), or with every sheet: the filter
-    passes over the others without delivering their cells."""
+def _open(source: Source, sheets: Optional[List[int]], columns: Optional[Tuple[int, int]] = None) -> Workbook:
+    """The workbook with the sheets of `sheets` only (indexes from 0), or with every sheet, and of
+    those the columns (first, last) from 0, or every column: the filter passes over the others
+    without delivering their cells."""
     _load_filter()
     name = _name_of(source)
     try:
-        book = _read_source(source, sheets)
+        book = _read_source(source, sheets, columns)
     except Error as error:
         error.filename = name
         raise
     if book.damage:
         raise DamagedWorksheet(book.damage, name, workbook=Workbook(book, name))
     return Workbook(book, name)
-
-
-def _sheet_indexes(sheet: Union[None, int, Sequence[int]]) -> Optional[List[int]]:
-    if sheet is None:
-        return None
-    wanted = [sheet] if isinstance(sheet, int) else list(sheet)
-    for i in wanted:
-        if isinstance(i, bool) or not isinstance(i, int):
-            raise TypeError(f"sheet must be an int, a list of ints or None, not {type(i).__name__}")
-    return wanted
-
-
-@overload
-def read(source: Source, sheet: None = None) -> Dict[int, "pandas.DataFrame"]: ...
-@overload
-def read(source: Source, sheet: int) -> "pandas.DataFrame": ...
-@overload
-def read(source: Source, sheet: Sequence[int]) -> Dict[int, "pandas.DataFrame"]: ...
-
-
-def read(source: Source,
-         sheet: Union[None, int, Sequence[int]] = None) -> Union["pandas.DataFrame", Dict[int, "pandas.DataFrame"]]:
-    """Reads a workbook into DataFrames (see Sheet.to_pandas), like pandas.read_excel's sheet_name:
-    ``sheet=None`` gives a dict of every sheet by index (from 0), an int that sheet's DataFrame, a list
-    of ints a dict of those. Raises NoSuchSheet for a sheet the workbook does not have, and what
-    sc5.open raises."""
-    wanted = _sheet_indexes(sheet)
-    selection = None
-    if wanted is not None:
-        # Indexes no workbook has are reported below; a selection of none of its sheets goes to the
-        # filter as an index past them all, since an empty one stands for every sheet.
-        selection = [i for i in wanted if 0 <= i < _NO_SHEET] or [_NO_SHEET]
-    workbook = _open(source, selection)
-    count = workbook._sheets_in_workbook
-    for i in wanted or []:
-        if not 0 <= i < count:
-            raise NoSuchSheet(f"no sheet {i}: the workbook has {count} sheet{'' if count == 1 else 's'} "
-                              f"(0 to {count - 1})", workbook.name)
-    frames = {s.index: s.to_pandas() for s in workbook.sheets}
-    if wanted is None:
-        return frames
-    if isinstance(sheet, int):
-        return frames[sheet]
-    return {i: frames[i] for i in wanted}

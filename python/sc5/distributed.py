@@ -26,12 +26,13 @@ from __future__ import annotations
 
 import glob
 import os
-from typing import TYPE_CHECKING, Any, Callable, Iterable, List, NamedTuple, Optional, Union
+from typing import TYPE_CHECKING, Any, Callable, Dict, Iterable, List, NamedTuple, Optional, Union
 
 from ._errors import Error
-from ._workbook import read
+from ._workbook import open as open_workbook
 
 if TYPE_CHECKING:
+    import pandas
     from distributed import Client
 
 #: A folder (its files that match a pattern) or a list of paths.
@@ -63,7 +64,12 @@ def worksheet_paths(source: "PathsOrFolder", pattern: str = "*.cal") -> List[str
     return [os.fspath(p) for p in source]
 
 
-def convert_file(path: str, convert: Callable[[str], Any] = read) -> FileResult:
+def every_sheet(path: str) -> Dict[int, "pandas.DataFrame"]:
+    """The default conversion: {sheet index: DataFrame} of every sheet, as Sheet.to_pandas gives it."""
+    return {sheet.index: sheet.to_pandas() for sheet in open_workbook(path).sheets}
+
+
+def convert_file(path: str, convert: Callable[[str], Any] = every_sheet) -> FileResult:
     """Runs `convert` on one file, in a worker; a failure of the workbook becomes the result."""
     try:
         return FileResult(path, convert(path))
@@ -71,11 +77,11 @@ def convert_file(path: str, convert: Callable[[str], Any] = read) -> FileResult:
         return FileResult(path, None, type(error).__name__, str(error))
 
 
-def read_archive(client: "Client", source: PathsOrFolder, convert: Callable[[str], Any] = read, *,
+def read_archive(client: "Client", source: PathsOrFolder, convert: Callable[[str], Any] = every_sheet, *,
                  pattern: str = "*.cal", retries: int = 2) -> List[FileResult]:
     """Converts every worksheet of a folder (the files matching `pattern`) or of a list of paths on the
     cluster behind `client`, one task per file, and returns one FileResult per file in input order.
-    `convert` (default sc5.read: {sheet index: DataFrame}) runs in the workers and must be picklable."""
+    `convert` (default every_sheet: {sheet index: DataFrame}) runs in the workers and must be picklable."""
     paths = worksheet_paths(source, pattern)
     futures = client.map(convert_file, paths, convert=convert, pure=False, retries=retries)  # type: ignore[no-untyped-call]
     results = []

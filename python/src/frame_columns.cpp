@@ -4,6 +4,9 @@
 #include "frame_columns.h"
 
 #include "shown_date.h"
+#include "shown_text.h"
+
+#include "number_format.h"
 
 #include <pybind11/numpy.h>
 
@@ -13,6 +16,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace sc5py {
 
@@ -88,8 +94,25 @@ FramePlan plan_frame(const StoredSheet& sheet) {
     return plan;
 }
 
+// The code of what a cell is in the grid of kinds: see frame_columns.h.
+uint8_t kind_code(const StoredCell& cell) {
+    switch (cell.kind()) {
+    case CellKind::Text: return 1;
+    case CellKind::Error: return 2;
+    case CellKind::Number: return static_cast<uint8_t>(3 + static_cast<int>(sc5view::read_number_format(cell.data()).style));
+    case CellKind::Empty: break;
+    }
+    return 0;
+}
+
+// What a text cell is to the missing-value rule: see frame_columns.h.
+uint8_t text_mark(std::string_view text, const std::unordered_set<std::string_view>& missing) {
+    if (text.empty()) return 1;
+    return missing.count(text) ? 2 : 0;
+}
+
 void fill_plain(const StoredSheet& sheet, const FramePlan& plan, const std::vector<void*>& data, bool* mask,
-                size_t rows) {
+                uint8_t* kinds, uint8_t* marks, const std::unordered_set<std::string_view>& missing, size_t rows) {
     const sc5view::SheetLayout& layout = sheet.layout;
     const size_t width = plan.types.size();
     for (size_t j = 0; j < width; ++j) {
@@ -97,12 +120,16 @@ void fill_plain(const StoredSheet& sheet, const FramePlan& plan, const std::vect
         if (plan.types[j] == ColumnType::DateTime) std::fill_n(static_cast<int64_t*>(data[j]), rows, kNaT);
     }
     std::memset(mask, 0, rows * width);
+    std::memset(kinds, 0, rows * width);
+    std::memset(marks, 0, rows * width);
     DateCursor dates(plan);
     for (size_t i = 0; i < sheet.cells.size(); ++i) {
         const StoredCell& cell = sheet.cells[i];
         const size_t j = cell.column - layout.first;
         const auto r = static_cast<size_t>(cell.row);
         if (cell.kind() == CellKind::Error) mask[r * width + j] = true;
+        kinds[r * width + j] = kind_code(cell);
+        if (cell.kind() == CellKind::Text) marks[r * width + j] = text_mark(sheet.text_of(cell), missing);
         if (cell.kind() != CellKind::Number) continue;
         if (plan.types[j] == ColumnType::Float) static_cast<double*>(data[j])[r] = cell.value;
         if (plan.types[j] == ColumnType::DateTime)
@@ -176,7 +203,7 @@ py::dtype dtype_of(ColumnType type) {
 
 }  // namespace
 
-py::tuple frame_columns(const StoredSheet& sheet) {
+py::tuple frame_columns(const StoredSheet& sheet, const std::vector<std::string>& missing_texts) {
     if (!PyDateTimeAPI) PyDateTime_IMPORT;
     if (!PyDateTimeAPI) throw py::error_already_set();
     const sc5view::SheetLayout& layout = sheet.layout;
@@ -197,14 +224,48 @@ py::tuple frame_columns(const StoredSheet& sheet) {
         data.push_back(column.mutable_data());
         arrays.append(std::move(column));
     }
-    py::array_t<bool> mask({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(plan.types.size())});
+    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(plan.types.size())};
+    py::array_t<bool> mask(shape);
+    py::array_t<uint8_t> kinds(shape);
+    py::array_t<uint8_t> marks(shape);
     bool* mask_data = mask.mutable_data();
+    uint8_t* kinds_data = kinds.mutable_data();
+    uint8_t* marks_data = marks.mutable_data();
     {
         py::gil_scoped_release unlocked;
-        fill_plain(sheet, plan, data, mask_data, rows);
+        const std::unordered_set<std::string_view> missing(missing_texts.begin(), missing_texts.end());
+        fill_plain(sheet, plan, data, mask_data, kinds_data, marks_data, missing, rows);
     }
     fill_objects(sheet, plan, data, rows);
-    return py::make_tuple(rows, names, arrays, mask);
+    return py::make_tuple(rows, names, arrays, mask, kinds, marks);
+}
+
+py::list shown_columns(const StoredSheet& sheet) {
+    const sc5view::SheetLayout& layout = sheet.layout;
+    const auto rows = static_cast<size_t>(sheet.row_count());
+    const size_t width = layout.has_columns() ? layout.shown_count() : 0;
+    const py::float_ missing(std::nan(""));
+    std::vector<py::array> columns;
+    std::vector<PyObject**> slots;
+    for (size_t j = 0; j < width; ++j) {
+        columns.emplace_back(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(rows)});
+        slots.push_back(static_cast<PyObject**>(columns.back().mutable_data()));
+        for (size_t r = 0; r < rows; ++r) {
+            Py_INCREF(missing.ptr());
+            slots[j][r] = missing.ptr();
+        }
+    }
+    for (const StoredCell& cell : sheet.cells) {
+        const std::string text = shown_text(sheet, cell);
+        PyObject* object = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
+        if (!object) throw py::error_already_set();
+        PyObject*& slot = slots[cell.column - layout.first][static_cast<size_t>(cell.row)];
+        Py_DECREF(slot);
+        slot = object;
+    }
+    py::list out;
+    for (py::array& column : columns) out.append(std::move(column));
+    return out;
 }
 
 }  // namespace sc5py

@@ -9,10 +9,20 @@
 
 #include <pybind11/pybind11.h>
 
+#include <string>
+#include <vector>
+
 namespace sc5py {
 
-// (row count, [column names], [column arrays], error mask as a rows x columns bool array). Called with
-// the interpreter lock held; releases it while it fills the arrays that hold no Python objects.
-pybind11::tuple frame_columns(const StoredSheet& sheet);
+// (row count, [column names], [column arrays], error mask as a rows x columns bool array, grid of
+// kinds as a rows x columns uint8 array: 0 empty, 1 text, 2 error, 3 + the number's
+// sc5view::NumberStyle, grid of text marks of the same shape: 1 an empty text, 2 a text among
+// `missing_texts`, 0 any other cell). Called with the interpreter lock held; releases it while it
+// fills the arrays that hold no Python objects.
+pybind11::tuple frame_columns(const StoredSheet& sheet, const std::vector<std::string>& missing_texts);
+
+// The shown texts of the cells as one array of objects per column, like frame_columns's: str, and
+// NaN where there is no cell.
+pybind11::list shown_columns(const StoredSheet& sheet);
 
 }  // namespace sc5py

@@ -187,21 +187,32 @@ StoredBook read_interruptibly(Read read) {
     return done.get();
 }
 
-BookHandle read_file(const std::string& path, const std::optional<std::vector<int>>& sheets) {
-    std::shared_ptr<sc5::FilterLibrary> filter = filter_for_read();
-    const std::vector<int> only = sheet_selection(sheets);
-    return BookHandle(read_interruptibly(
-        [&](const std::atomic<bool>* cancel) { return read_book_file(filter, path, only, cancel); }));
+// What to read: the sheets asked for and the columns (first, last; from 0), every one by default.
+BookRequest book_request(const std::optional<std::vector<int>>& sheets,
+                         const std::optional<std::pair<uint16_t, uint16_t>>& columns) {
+    BookRequest request;
+    request.only_sheets = sheet_selection(sheets);
+    if (columns) request.columns = sc5view::ColumnRange{columns->first, columns->second};
+    return request;
 }
 
-BookHandle read_bytes(const py::buffer& source, const std::optional<std::vector<int>>& sheets) {
+BookHandle read_file(const std::string& path, const std::optional<std::vector<int>>& sheets,
+                     const std::optional<std::pair<uint16_t, uint16_t>>& columns) {
+    std::shared_ptr<sc5::FilterLibrary> filter = filter_for_read();
+    const BookRequest request = book_request(sheets, columns);
+    return BookHandle(read_interruptibly(
+        [&](const std::atomic<bool>* cancel) { return read_book_file(filter, path, request, cancel); }));
+}
+
+BookHandle read_bytes(const py::buffer& source, const std::optional<std::vector<int>>& sheets,
+                      const std::optional<std::pair<uint16_t, uint16_t>>& columns) {
     std::shared_ptr<sc5::FilterLibrary> filter = filter_for_read();
     const py::buffer_info info = source.request();
     const auto* begin = static_cast<const uint8_t*>(info.ptr);
     std::vector<uint8_t> bytes(begin, begin + info.size * info.itemsize);
-    const std::vector<int> only = sheet_selection(sheets);
+    const BookRequest request = book_request(sheets, columns);
     return BookHandle(read_interruptibly([&](const std::atomic<bool>* cancel) {
-        return read_book_bytes(filter, std::move(bytes), only, cancel);
+        return read_book_bytes(filter, std::move(bytes), request, cancel);
     }));
 }
 
@@ -236,10 +247,11 @@ PYBIND11_MODULE(_sc5, m) {
     m.def("set_record_types", [](py::object cell, py::object display) {
         record_types() = RecordTypes{std::move(cell), std::move(display)};
     });
-    m.def("read_file", &read_file, py::arg("path"), py::arg("sheets") = py::none(),
-          "Reads the workbook at `path`: the sheets of `sheets` (indexes from 0), or every sheet.");
-    m.def("read_bytes", &read_bytes, py::arg("data"), py::arg("sheets") = py::none(),
-          "Reads the workbook held in a bytes-like object: the sheets of `sheets`, or every sheet.");
+    m.def("read_file", &read_file, py::arg("path"), py::arg("sheets") = py::none(), py::arg("columns") = py::none(),
+          "Reads the workbook at `path`: the sheets of `sheets` (indexes from 0), or every sheet, and of each\n"
+          "the columns (first, last) from 0, or every column. A path that cannot seek (a pipe) is read whole first.");
+    m.def("read_bytes", &read_bytes, py::arg("data"), py::arg("sheets") = py::none(), py::arg("columns") = py::none(),
+          "Reads the workbook held in a bytes-like object: the sheets and columns as read_file.");
 
     py::class_<BookHandle>(m, "Book")
         .def_property_readonly("sheet_count", &BookHandle::sheet_count)
@@ -275,5 +287,10 @@ PYBIND11_MODULE(_sc5, m) {
         .def_property_readonly("cell_count", [](const SheetHandle& s) { return s.sheet().cells.size(); })
         .def_property_readonly("row_count", [](const SheetHandle& s) { return s.sheet().row_count(); })
         .def("cells", [](const SheetHandle& s) { return CellIterator(s.shared()); })
-        .def("frame_columns", [](const SheetHandle& s) { return frame_columns(s.sheet()); });
+        .def("frame_columns",
+             [](const SheetHandle& s, const std::vector<std::string>& missing_texts) {
+                 return frame_columns(s.sheet(), missing_texts);
+             },
+             py::arg("missing_texts") = std::vector<std::string>{})
+        .def("shown_columns", [](const SheetHandle& s) { return shown_columns(s.sheet()); });
 }

@@ -7,7 +7,13 @@
 #include "text_codec.h"
 #include "workbook_reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 namespace sc5py {
@@ -72,14 +78,14 @@ void check_reads(const sc5::PosixFile* file) {
 }
 
 StoredBook read_book(const std::shared_ptr<sc5::FilterLibrary>& filter, sc5::HostFile& file,
-                     const sc5::PosixFile* posix, const std::vector<int>& only_sheets,
-                     const std::atomic<bool>* cancel) {
+                     const sc5::PosixFile* posix, const BookRequest& request, const std::atomic<bool>* cancel) {
     StoredBook book;
     StoringWriter writer(book);
     sc5view::RowWatch rows(writer);
     sc5view::AssemblySettings settings;
     settings.stop_every = kStopEvery;
-    settings.only_sheets = only_sheets;
+    settings.only_sheets = request.only_sheets;
+    settings.range = request.columns;
     settings.cancel = cancel;
     sc5view::CellAssembler assembler(rows, settings);
     try {
@@ -105,21 +111,73 @@ StoredBook read_book(const std::shared_ptr<sc5::FilterLibrary>& filter, sc5::Hos
 
 }  // namespace
 
+namespace {
+
+// The filter's positions are 32-bit signed offsets: a worksheet cannot be longer.
+constexpr size_t kMaxBytes = std::numeric_limits<int32_t>::max();
+
+[[noreturn]] void fail_read(int err) {
+    throw Failure(FailureKind::Input, std::string("read error: ") + std::strerror(err), err);
+}
+
+// Everything a descriptor that cannot seek gives, up to its end; closes it.
+std::vector<uint8_t> read_whole(int fd) {
+    std::vector<uint8_t> bytes;
+    size_t used = 0;
+    for (;;) {
+        if (bytes.size() - used < (1 << 16)) bytes.resize(bytes.size() + (bytes.size() >> 1) + (1 << 16));
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            fail_read(err);
+        }
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
+        if (used > kMaxBytes) {
+            ::close(fd);
+            throw Failure(FailureKind::Input, "read error: longer than a worksheet can be (2 GiB)");
+        }
+    }
+    ::close(fd);
+    bytes.resize(used);
+    return bytes;
+}
+
+// The whole content of `path` when it cannot seek (it could be read only once); nothing otherwise.
+std::optional<std::vector<uint8_t>> unseekable_content(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        throw Failure(FailureKind::Input, std::string("cannot open: ") + std::strerror(err), err);
+    }
+    if (::lseek(fd, 0, SEEK_CUR) >= 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return read_whole(fd);
+}
+
+}  // namespace
+
 StoredBook read_book_file(const std::shared_ptr<sc5::FilterLibrary>& filter, const std::string& path,
-                          const std::vector<int>& only_sheets, const std::atomic<bool>* cancel) {
+                          const BookRequest& request, const std::atomic<bool>* cancel) {
+    if (std::optional<std::vector<uint8_t>> content = unseekable_content(path))
+        return read_book_bytes(filter, std::move(*content), request, cancel);
     std::unique_ptr<sc5::PosixFile> file;
     try {
         file = sc5::PosixFile::open_path(path);
     } catch (const std::system_error& e) {
         throw Failure(FailureKind::Input, "cannot open: " + e.code().message(), e.code().value());
     }
-    return read_book(filter, *file, file.get(), only_sheets, cancel);
+    return read_book(filter, *file, file.get(), request, cancel);
 }
 
 StoredBook read_book_bytes(const std::shared_ptr<sc5::FilterLibrary>& filter, std::vector<uint8_t> bytes,
-                           const std::vector<int>& only_sheets, const std::atomic<bool>* cancel) {
+                           const BookRequest& request, const std::atomic<bool>* cancel) {
     sc5::MemoryFile file(std::move(bytes));
-    return read_book(filter, file, nullptr, only_sheets, cancel);
+    return read_book(filter, file, nullptr, request, cancel);
 }
 
 }  // namespace sc5py

@@ -5,6 +5,7 @@
 #include "failure.h"
 #include "stored_book.h"
 
+#include "column_names.h"
 #include "sc5host.h"
 
 #include <atomic>
@@ -14,13 +15,21 @@
 
 namespace sc5py {
 
-// Reads the sheets of `only_sheets` (indexes from 0, sorted; empty: every sheet); the filter passes over
-// the others without delivering their cells. A workbook cut short comes back with what could be read
+// What a read delivers: the sheets of `only_sheets` (indexes from 0, sorted; empty: every sheet), and of
+// each the columns of `columns`. The filter passes over the other sheets and columns without
+// delivering their cells.
+struct BookRequest {
+    std::vector<int> only_sheets;
+    sc5view::ColumnRange columns;
+};
+
+// Reads what `request` asks for. A path that cannot seek (a pipe, a FIFO, a character device) is read
+// whole into memory first, as sc5view reads standard input. A workbook cut short comes back with what could be read
 // and its StoredBook::damage set. When `cancel` is set, the read stops at the next cell. Throws Failure:
 // Input when the file cannot be opened or read, NotWorksheet, Interrupted, Internal.
 StoredBook read_book_file(const std::shared_ptr<sc5::FilterLibrary>& filter, const std::string& path,
-                          const std::vector<int>& only_sheets, const std::atomic<bool>* cancel);
+                          const BookRequest& request, const std::atomic<bool>* cancel);
 StoredBook read_book_bytes(const std::shared_ptr<sc5::FilterLibrary>& filter, std::vector<uint8_t> bytes,
-                           const std::vector<int>& only_sheets, const std::atomic<bool>* cancel);
+                           const BookRequest& request, const std::atomic<bool>* cancel);
 
 }  // namespace sc5py

@@ -18,11 +18,11 @@ from conftest import EXAMPLES, RANDOM_BOOKS
 
 
 def marked_read(path: str, markers: str):
-    """sc5.read that first leaves a mark naming the file and the worker process, then waits a while, so
+    """every_sheet that first leaves a mark naming the file and the worker process, then waits a while, so
     that the test can kill the process in the middle of the file."""
     Path(markers, f"{Path(path).name}.{os.getpid()}").touch()
     time.sleep(0.5)
-    return sc5.read(path)
+    return sc5.distributed.every_sheet(path)
 
 
 def wait_for_marks(markers: Path, timeout: float = 60.0):
@@ -69,7 +69,7 @@ def test_a_killed_worker_loses_no_file(generated, tmp_path):
             assert r.error == f"{r.path}: not a SuperCalc 5 worksheet"
             continue
         assert r.ok, (r.path, r.error_type, r.error)
-        local = sc5.read(r.path)
+        local = sc5.distributed.every_sheet(r.path)
         assert list(r.value) == list(local)
         for i in local:
             pd.testing.assert_frame_equal(r.value[i], local[i])

@@ -126,15 +126,17 @@ def test_column_types_follow_what_columns_hold(generated, sc5view):
 
 def test_read_gives_every_sheet_or_the_ones_asked_for():
     path = SHOWCASE
-    frames = sc5.read(path)
+    frames = sc5.read(path, sheet_name=None, header=None, na_filter=False)
     sheets = sc5.open(path).sheets
     assert list(frames) == [0, 1, 2, 3]
     for i, df in frames.items():
         pd.testing.assert_frame_equal(df, sheets[i].to_pandas())
-    pd.testing.assert_frame_equal(sc5.read(path, sheet=2), frames[2])
-    assert list(sc5.read(path, sheet=[3, 1])) == [3, 1]
+    pd.testing.assert_frame_equal(sc5.read(path, 2, header=None, na_filter=False), frames[2])
+    pd.testing.assert_frame_equal(sc5.read(path, "Sheet3", header=None, na_filter=False), frames[2])
+    assert list(sc5.read(path, sheet_name=[3, 1])) == [3, 1]
+    assert list(sc5.read(path, sheet_name=["Sheet4", 0])) == ["Sheet4", 0]
     with pytest.raises(sc5.NoSuchSheet) as raised:
-        sc5.read(path, sheet=4)
+        sc5.read(path, sheet_name=4)
     assert raised.value.exit_code == 7 and "the workbook has 4 sheets" in str(raised.value)
     with pytest.raises(TypeError):
-        sc5.read(path, sheet="Sheet1")
+        sc5.read(path, sheet_name=2.0)

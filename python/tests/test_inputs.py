@@ -109,7 +109,7 @@ def test_bad_input_raises_what_sc5view_reports(make, error, code, tmp_path, sc5v
     path = make(tmp_path)
     done = run_sc5view(sc5view, "--format", "json", path)
     with pytest.raises(error) as raised:
-        sc5.read(path)
+        sc5.read(path, sheet_name=None)
     assert isinstance(raised.value, sc5.Error)
     assert raised.value.exit_code == code == done.returncode
     assert done.stderr.strip() == f"sc5view: {raised.value}"

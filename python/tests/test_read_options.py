@@ -1,0 +1,110 @@
+"""What sc5.read adds to read_excel's keywords: shown texts, the kinds of cells kept aligned with a
+sliced frame, damaged files kept or warned of, and every source sc5view reads."""
+import io
+import os
+import threading
+import warnings
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import sc5
+from conftest import REPO, SHOWCASE
+
+BUDGET = REPO / "examples" / "budget.cal"
+
+
+def test_shown_texts_are_what_sc5view_shows():
+    df = sc5.read(BUDGET, header=3, shown=True)
+    sheet = sc5.open(BUDGET).sheets[0]
+    shown = {(c.row, c.column): c.shown for c in sheet}
+    assert df.loc[1, "Jan"] == "$650.00" and df.loc[1, "Share"] == "56.34%"
+    assert df.dtypes.eq(object).all()
+    for (row, column), text in shown.items():
+        if row > 3:  # below the header row
+            assert df.iat[row - 4, column] == text
+    assert df.isna().to_numpy().sum() == df.size - sum(1 for row, _ in shown if row > 3)
+
+
+def test_kinds_and_errors_stay_aligned_with_a_slice():
+    df = sc5.read(SHOWCASE, sheet_name=1, header=None)
+    errors = df.sc5.errors
+    assert errors.to_numpy().sum() == 4
+    at = list(zip(*np.nonzero(errors.to_numpy())))
+    for r, j in at:
+        part = df.iloc[r:, j:]  # cut so that the error cell moves to the slice's top left
+        assert part.sc5.errors.iat[0, 0] and part.sc5.kinds.iat[0, 0] == "error"
+        assert pd.isna(part.iat[0, 0])
+    reordered = df.iloc[::-1, ::-1]
+    assert reordered.sc5.errors.to_numpy().sum() == 4
+    assert (reordered.sc5.errors.to_numpy() == errors.to_numpy()[::-1, ::-1]).all()
+    assert df.attrs["errors"].equals(errors)
+
+
+def test_styles_name_each_column_display():
+    df = sc5.read(BUDGET, header=3, skiprows=[4, 9])  # without the rules of - and =
+    assert df.sc5.styles.to_dict() == {"Item": "text", "Jan": "currency", "Feb": "currency", "Mar": "currency",
+                                       "Total": "currency", "Share": "percent"}
+    assert df.sc5.kinds.loc[0].tolist() == ["text", "currency", "currency", "currency", "currency", "percent"]
+    assert df["Jan"].dtype == np.float64 and df.loc[0, "Share"] == pytest.approx(0.5633558675680360)
+
+
+def test_a_frame_not_made_by_sc5_says_so():
+    with pytest.raises(AttributeError, match="not read by sc5"):
+        pd.DataFrame({"a": [1]}).sc5.errors
+
+
+@pytest.fixture
+def cut_showcase(tmp_path):
+    data = SHOWCASE.read_bytes()
+    path = tmp_path / "cut.cal"
+    path.write_bytes(data[: len(data) * 2 // 3])
+    return path
+
+
+def test_damaged_raises_by_default_and_keeps_or_warns_when_asked(cut_showcase):
+    with pytest.raises(sc5.DamagedWorksheet) as raised:
+        sc5.read(cut_showcase, sheet_name=None)
+    whole = {s.index: s for s in raised.value.workbook.sheets}
+    with pytest.warns(sc5.DamagedWorksheetWarning) as warned:
+        frames = sc5.read(cut_showcase, sheet_name=None, header=None, on_damaged="warn")
+    assert [str(w.message) for w in warned] == [str(raised.value)]
+    assert list(frames) == list(whole)
+    for i, df in frames.items():
+        assert df.shape[0] == whole[i].row_count
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        kept = sc5.read(cut_showcase, sheet_name=None, header=None, on_damaged="keep")
+    assert list(kept) == list(frames)
+    for i in frames:
+        pd.testing.assert_frame_equal(kept[i], frames[i])
+
+
+def test_a_fifo_named_by_path_is_read_whole(tmp_path):
+    fifo = tmp_path / "book.fifo"
+    os.mkfifo(fifo)
+    data = SHOWCASE.read_bytes()
+
+    def feed():
+        with open(fifo, "wb") as f:
+            f.write(data)
+    writer = threading.Thread(target=feed)
+    writer.start()
+    frames = sc5.read(fifo, sheet_name=None, header=None)
+    writer.join()
+    expected = sc5.read(SHOWCASE, sheet_name=None, header=None)
+    assert list(frames) == list(expected)
+    for i in frames:
+        pd.testing.assert_frame_equal(frames[i], expected[i])
+
+
+@pytest.mark.parametrize("make", [
+    lambda: open(SHOWCASE, encoding="latin-1"),  # decodes anything: the type alone tells
+    lambda: open(SHOWCASE, encoding="utf-8"),    # would fail to decode the worksheet's bytes
+    lambda: io.StringIO("text"),
+], ids=["latin-1", "utf-8", "StringIO"])
+def test_a_text_mode_file_is_the_packages_type_error(make):
+    source = make()
+    with source, pytest.raises(TypeError, match="binary mode"):
+        sc5.read(source)
