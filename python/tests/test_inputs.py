@@ -116,8 +116,9 @@ def test_bad_input_raises_what_sc5view_reports(make, error, code, tmp_path, sc5v
     assert raised.value.filename == str(path)
     if code == 8:  # sc5view writes what it could read; the exception carries the same
         assert_same_as_sc5view(raised.value.workbook, json.loads(done.stdout))
-    else:
-        assert done.stdout == ""
+    else:  # sc5view's JSON gives the input's status and no sheet
+        status = json.loads(done.stdout)
+        assert (status["sheets"], status["message"]) == ([], raised.value.reason)
 
 
 def test_a_file_that_cannot_be_opened_is_an_os_error_with_its_errno(tmp_path):

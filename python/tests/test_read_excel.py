@@ -43,20 +43,8 @@ BUDGET = [
     {"header": None, "names": list("abcdef"), "nrows": 3},
 ]
 SHOWCASE = [{"sheet_name": [1, 3]}, {"sheet_name": "Sheet2"}, {"header": 2, "sheet_name": None}]
-# sc5view's XLSX writes numbers to 16 significant digits: a number needing 17 differs in a text made
-# of it (dtype=str) or in a header name, until that writer keeps every digit.
-XLSX_DIGITS = {("book3.cal", 9), ("book4.cal", 1), ("book5.cal", 9)}
-
-
-def case(name, kw, row=None):
-    if (name, row) in XLSX_DIGITS:
-        return pytest.param(name, kw, marks=pytest.mark.xfail(reason="sc5view's XLSX keeps 16 digits"))
-    return (name, kw)
-
-
-CASES = ([case(name, kw, i) for name in [p.name for p in EXAMPLES] + GENERATED_NAMES
-          for i, kw in enumerate(EVERY_WORKBOOK)]
-         + [case("budget.cal", kw) for kw in BUDGET] + [case("showcase.cal", kw) for kw in SHOWCASE])
+CASES = ([(name, kw) for name in [p.name for p in EXAMPLES] + GENERATED_NAMES for kw in EVERY_WORKBOOK]
+         + [("budget.cal", kw) for kw in BUDGET] + [("showcase.cal", kw) for kw in SHOWCASE])
 
 
 @pytest.fixture(scope="session")
@@ -76,7 +64,7 @@ def documented(value, ours, kind: str):
     """The value read_excel gives a cell, as sc5 gives it where python/README documents a difference:
     a whole number is a float; a time-shown number and a date-shown one without a calendar date (day
     60 and days below 1 of the 1900 numbering) are the number; days before 1 March 1900 are sc5's
-    dates; a text stays a text (read_excel reads one that looks like a number or a date as one: 'now'
+    dates; date-times are to the nearest second; a text stays a text (read_excel reads one that looks like a number or a date as one: 'now'
     is the time of the read)."""
     if kind == "text" and isinstance(ours, str):
         return ours
@@ -84,6 +72,8 @@ def documented(value, ours, kind: str):
         return ours
     if kind == "date" and ours < datetime.datetime(1900, 3, 1):
         return ours
+    if kind == "date" and isinstance(value, datetime.datetime) and abs(value - ours) < datetime.timedelta(seconds=1):
+        return ours  # to the nearest second, as sc5view's CSV and JSON write it
     if isinstance(value, (int, np.integer)) and not isinstance(value, bool):
         return float(value)
     return value
