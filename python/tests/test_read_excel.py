@@ -64,8 +64,8 @@ def documented(value, ours, kind: str):
     """The value read_excel gives a cell, as sc5 gives it where python/README documents a difference:
     a whole number is a float; a time-shown number and a date-shown one without a calendar date (day
     60 and days below 1 of the 1900 numbering) are the number; days before 1 March 1900 are sc5's
-    dates; date-times are to the nearest second; a text stays a text (read_excel reads one that looks like a number or a date as one: 'now'
-    is the time of the read)."""
+    dates; date-times are in sc5view's whole seconds; a text stays a text (read_excel reads one that
+    looks like a number or a date as one: 'now' is the time of the read)."""
     if kind == "text" and isinstance(ours, str):
         return ours
     if kind == "time" or (kind == "date" and not isinstance(ours, datetime.datetime)):
@@ -73,7 +73,7 @@ def documented(value, ours, kind: str):
     if kind == "date" and ours < datetime.datetime(1900, 3, 1):
         return ours
     if kind == "date" and isinstance(value, datetime.datetime) and abs(value - ours) < datetime.timedelta(seconds=1):
-        return ours  # to the nearest second, as sc5view's CSV and JSON write it
+        return ours  # in the whole seconds sc5view's CSV and JSON write
     if isinstance(value, (int, np.integer)) and not isinstance(value, bool):
         return float(value)
     return value
