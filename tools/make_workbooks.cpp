@@ -4,8 +4,10 @@
 //   sc5_make_workbooks random COUNT FOLDER [SEED]        COUNT workbooks of random shape, book<N>.cal
 //   sc5_make_workbooks typed FILE                        columns that each hold one kind of value
 //   sc5_make_workbooks numbers CELLS FILE                the dense workbook's shape, numbers only
+//   sc5_make_workbooks varied COUNT FOLDER [SEED]        COUNT random workbooks with the values, texts
+//                                                        and shapes outputs disagree on, book<N>.cal
 //
-// Both come from the worksheet builder, so the same arguments give the same bytes.
+// All come from the worksheet builder, so the same arguments give the same bytes.
 #include "worksheet_builder.h"
 
 #include <cstdio>
@@ -68,12 +70,29 @@ sc5::build::Workbook numbers_workbook(unsigned long long cells) {
     return wb;
 }
 
+// The shape of the varied workbook N: one column, the full 256 columns or a few, every third with a
+// cell in its last row and last column.
+sc5::build::RandomShape varied_shape(unsigned long long n) {
+    sc5::build::RandomShape shape;
+    shape.varied_values = true;
+    shape.varied_texts = true;
+    shape.last_cells = n % 3 == 0;
+    if (n % 4 == 0) {
+        shape.cols_max = 1;
+    } else if (n % 4 == 1) {
+        shape.cols_max = 256;
+        shape.cells_per_row_max = 20;
+    }
+    return shape;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: sc5_make_workbooks dense CELLS FILE [COLUMNS [SEED]]\n"
                  "       sc5_make_workbooks random COUNT FOLDER [SEED]\n"
                  "       sc5_make_workbooks typed FILE\n"
-                 "       sc5_make_workbooks numbers CELLS FILE\n");
+                 "       sc5_make_workbooks numbers CELLS FILE\n"
+                 "       sc5_make_workbooks varied COUNT FOLDER [SEED]\n");
     return 2;
 }
 
@@ -90,11 +109,12 @@ int main(int argc, char** argv) {
         const unsigned long long seed = argc > 5 ? std::strtoull(argv[5], nullptr, 10) : 1;
         return write_file(argv[3], sc5::build::dense_workbook(n, cols, seed).build()) ? 0 : 1;
     }
-    if (mode == "random") {
+    if (mode == "random" || mode == "varied") {
         const unsigned long long seed = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1;
         for (unsigned long long i = 0; i < n; ++i) {
             const std::string path = std::string(argv[3]) + "/book" + std::to_string(i + 1) + ".cal";
-            if (!write_file(path, sc5::build::random_workbook(seed + i).build())) return 1;
+            const sc5::build::RandomShape shape = mode == "varied" ? varied_shape(seed + i) : sc5::build::RandomShape{};
+            if (!write_file(path, sc5::build::random_workbook(seed + i, shape).build())) return 1;
         }
         return 0;
     }

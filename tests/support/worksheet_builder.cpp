@@ -6,6 +6,7 @@
 #include "seeded_random.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -324,6 +325,25 @@ std::string random_text(Random& rng, int length) {
     return s;
 }
 
+// A text of every byte but NUL (which ends a text): code page 437's letters, lines and signs from 128 up,
+// the control characters 1 to 31 and 127, and runs that other formats escape or take for markup.
+std::string varied_text(Random& rng, int length) {
+    static const std::vector<std::string> runs = {"_x0041_", "_x005F_", "_x000D_", "_xD83D_", "_X0041_", "_x41_",
+                                                  "\"", "\"\"", ",", ";", "\r\n", "\n", "\t", "=1+2", "-",
+                                                  "@", "  ", "&amp;", "<b>", "]]>", "\x01", "\x7f", "\xff"};
+    std::string s;
+    while (static_cast<int>(s.size()) < length) {
+        if (rng.chance(0.15)) {
+            s += rng.pick(runs);
+        } else {
+            const int b = rng.between(1, 255);
+            s.push_back(static_cast<char>(b));
+        }
+    }
+    s.resize(static_cast<size_t>(length));
+    return s;
+}
+
 double random_finite(Random& rng) {
     switch (rng.between(0, 7)) {
     case 0: return static_cast<double>(rng.between(-1000, 100000));
@@ -339,6 +359,54 @@ double random_finite(Random& rng) {
         if (((bits >> 52) & 0x7FF) == 0x7FF) bits &= ~(uint64_t{1} << 62);
         return double_of(bits);
     }
+    }
+}
+
+// A double from its decimal text: strtod rounds correctly on every library the builder runs on.
+double decimal(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// Day numbers of the 1900 numbering where dates are hard to show: below day 1, the phantom 29 February
+// 1900 (day 60), the last day of the year 9999 (2958465) and past it, past the year 65535 (from about
+// day 23,2 million), with a time of day that falls on a half second, within a second of midnight or
+// anywhere.
+double varied_day(Random& rng) {
+    static const std::vector<int> days = {-100000, -2, -1, 0, 1, 59, 60, 61, 366, 36526, 45292, 2958465,
+                                          2958466, 23242000, 23243000, 23300000, 30000000, 2000000000};
+    const double day = rng.chance(0.5) ? static_cast<double>(rng.pick(days)) + rng.between(-2, 2)
+                                       : static_cast<double>(rng.between(-400, 3000000));
+    switch (rng.between(0, 4)) {
+    case 0: return day;
+    case 1: return day + (rng.between(0, 86399) + 0.5) / 86400.0;               // a half second
+    case 2: return day + 1 - static_cast<double>(rng.between(1, 1000)) * 1e-9;  // just before midnight
+    case 3: return day + static_cast<double>(rng.between(0, 86399)) / 86400.0;  // a whole second
+    default: return day + static_cast<double>(rng.next() >> 11) / 9007199254740992.0;
+    }
+}
+
+// Numbers where rounding and the shortest text are hard: exact binary ties at a few decimals and at the
+// 15th digit, decimal ties that are not exact, values of 15 to 17 significant digits, negatives that
+// round to zero, the edges of the general format and of the double's range.
+double varied_number(Random& rng) {
+    static const std::vector<std::string> edges = {
+        "0.30000000000000004", "1.2100000000000002", "123456789.12345678", "100000000000000.5",
+        "0.125", "2.5", "-2.5", "0.005", "1.005", "-0.004", "-0.0049", "-1e-10", "9.99999999999e-06",
+        "0.00000999999999999", "1e-05", "1e15", "999999999999999", "1e16", "9007199254740993",
+        "1.7976931348623157e308", "-1.7976931348623157e308", "2.2250738585072014e-308", "4.9e-324",
+        "0.1", "-0", "1e100", "12345678901234567890", "0.5", "-0.5", "99999.995", "1234567.5"};
+    switch (rng.between(0, 5)) {
+    case 0: return decimal(rng.pick(edges));
+    case 1: {  // a 5 after the last digit that a fixed format of a few decimals shows: 0.5, 0.05, 12.5 ...
+        const int k = rng.between(0, 99999);
+        return decimal(std::to_string(k) + "5e" + std::to_string(rng.between(-9, 12)));
+    }
+    case 2: {  // 15 to 17 significant digits, with an exponent that takes them from 1e-8 to 1e20
+        std::string digits = std::to_string(rng.between(1, 9));
+        for (int i = rng.between(14, 16); i > 0; --i) digits += static_cast<char>('0' + rng.between(0, 9));
+        return decimal((rng.chance(0.3) ? "-0." : "0.") + digits + "e" + std::to_string(rng.between(-8, 20)));
+    }
+    case 3: return -static_cast<double>(rng.between(1, 4999)) * std::pow(10.0, -rng.between(3, 9));
+    case 4: return std::nextafter(decimal(rng.pick(edges)), rng.chance(0.5) ? 0.0 : 1e300);
+    default: return random_finite(rng);
     }
 }
 
@@ -416,7 +484,16 @@ char label_prefix(CellKind kind, Random& rng) {
     }
 }
 
-Bytes cell_body(CellKind kind, CellFormat fmt, Random& rng) {
+std::string text_for(const RandomShape& shape, Random& rng, int length) {
+    return shape.varied_texts ? varied_text(rng, length) : random_text(rng, length);
+}
+
+double number_for(const RandomShape& shape, Random& rng) {
+    if (!shape.varied_values) return random_finite(rng);
+    return rng.chance(0.5) ? varied_day(rng) : varied_number(rng);
+}
+
+Bytes cell_body(CellKind kind, CellFormat fmt, const RandomShape& shape, Random& rng) {
     switch (kind) {
     case CellKind::LabelApostrophe:
     case CellKind::LabelQuote:
@@ -429,7 +506,7 @@ Bytes cell_body(CellKind kind, CellFormat fmt, Random& rng) {
         const int length = kind == CellKind::LongLabel       ? rng.between(129, 256)
                            : kind == CellKind::VeryLongLabel ? rng.between(257, 400)
                                                              : rng.between(0, 40);
-        const std::string text = random_text(rng, length);
+        const std::string text = text_for(shape, rng, length);
         const bool terminate = !rng.chance(kind == CellKind::LabelOther || length <= 40 ? 0.15 : 0.5);
         return label_body(prefix, text, fmt, terminate);
     }
@@ -438,15 +515,15 @@ Bytes cell_body(CellKind kind, CellFormat fmt, Random& rng) {
         const bool terminate = !rng.chance(0.15);
         return display_text_body(text, fmt, terminate);
     }
-    case CellKind::Number: return number_body(random_finite(rng), fmt);
+    case CellKind::Number: return number_body(number_for(shape, rng), fmt);
     case CellKind::NonFinite: return value_body(non_finite_area(rng).data(), fmt);
-    case CellKind::NumberClass11: return number_class11_body(random_finite(rng), fmt);
-    case CellKind::ShortString: return string_result_body(random_text(rng, rng.between(0, 8)), fmt);
+    case CellKind::NumberClass11: return number_class11_body(number_for(shape, rng), fmt);
+    case CellKind::ShortString: return string_result_body(text_for(shape, rng, rng.between(0, 8)), fmt);
     case CellKind::LongString: {
-        const std::string tail = random_text(rng, rng.between(1, 120));
-        return long_string_body(random_text(rng, 5), tail, fmt);
+        const std::string tail = text_for(shape, rng, rng.between(1, 120));
+        return long_string_body(text_for(shape, rng, 5), tail, fmt);
     }
-    case CellKind::ShortText: return short_text_body(random_text(rng, rng.between(0, 9)), fmt);
+    case CellKind::ShortText: return short_text_body(text_for(shape, rng, rng.between(0, 9)), fmt);
     case CellKind::Error8: return error_body(8, fmt);
     case CellKind::Error22: return error_body(22, fmt);
     case CellKind::OtherKind:
@@ -568,6 +645,24 @@ std::vector<int> row_columns(Random& rng, int cols, int count) {
     return all;
 }
 
+bool takes_value_format(CellKind kind) { return !is_label(kind) && kind != CellKind::DisplayText; }
+
+// A cell format of the alternative coding that shows a number as something: fixed, currency, comma,
+// percent and scientific of 0 to 15 decimals, general, every date and every time.
+CellFormat shown_format(CellFormat fmt, Random& rng) {
+    static const std::vector<uint8_t> dates_and_times = {0x50, 0x70, 0x72, 0x73, 0x74, 0x75, 0x77,
+                                                         0x78, 0x79, 0x7A, 0x7B, 0x7C};
+    if (rng.chance(0.5)) {
+        fmt.code = rng.pick(dates_and_times);
+    } else {
+        const int group = rng.between(0, 4);
+        const int decimals = rng.chance(0.2) ? rng.between(0, 15) : rng.between(0, 4);
+        fmt.code = static_cast<uint8_t>(group << 4 | decimals);
+    }
+    fmt.coding = 16;
+    return fmt;
+}
+
 RowSpec random_row(Random& rng, const RandomShape& shape, KindSchedule& kinds, int16_t row_index, int cols) {
     RowSpec row;
     row.row = row_index;
@@ -582,11 +677,12 @@ RowSpec random_row(Random& rng, const RandomShape& shape, KindSchedule& kinds, i
         bool first_round = false;
         const CellKind kind = kinds.next(first_round, shape.long_text_ratio);
         const bool alternative = first_round ? (kinds.served() % 2 == 0) : rng.chance(0.3);
-        const CellFormat fmt{attr_for(kind, rng), rng.byte(), coding_byte(alternative, rng)};
+        CellFormat fmt{attr_for(kind, rng), rng.byte(), coding_byte(alternative, rng)};
+        if (shape.varied_values && takes_value_format(kind) && rng.chance(0.6)) fmt = shown_format(fmt, rng);
         CellSpec cell;
         cell.column = static_cast<uint8_t>(c);
         cell.next = c == previous + 1 && rng.chance(shape.next_cell_ratio);
-        cell.body = cell_body(kind, fmt, rng);
+        cell.body = cell_body(kind, fmt, shape, rng);
         cell.form = random_form(rng);
         if (shape.foreign_records && rng.chance(0.1)) cell.before = foreign_record(rng);
         row.cells.push_back(std::move(cell));
@@ -635,6 +731,15 @@ Workbook random_workbook(uint64_t seed, const RandomShape& shape) {
         if (row_index > 32766) break;
         last.rows.push_back(random_row(rng, shape, kinds, static_cast<int16_t>(row_index), sheet_cols.back()));
         last_row = std::max(last_row, row_index);
+    }
+    if (shape.last_cells && (last.rows.empty() || last.rows.back().row < 32767)) {
+        // The sheet's last row, ending in its last column: a cell record, since a next-cell record names
+        // no column of its own.
+        RowSpec row = random_row(rng, shape, kinds, 32767, sheet_cols.back());
+        row.cells.back().column = static_cast<uint8_t>(sheet_cols.back() - 1);
+        row.cells.back().next = false;
+        last.rows.push_back(std::move(row));
+        last_row = 32767;
     }
     wb.rows = static_cast<int16_t>(std::min(32767, last_row + 1 + rng.between(0, 20)));
     return wb;

@@ -156,6 +156,12 @@ struct RandomShape {
     double long_text_ratio = 0.1;          // share of labels longer than 128 characters
     bool settings = true;                  // options, defaults and column records
     bool foreign_records = true;           // unknown records between rows and cells
+    // For the comparison of outputs: numbers near the edges of dates, times, rounding and the double's
+    // range, with the formats that show them as such; texts of every byte but NUL; a last row with a
+    // cell in the last column.
+    bool varied_values = false;            // days below 1 to past the year 65535, seconds, ties, 17 digits
+    bool varied_texts = false;             // bytes 1 to 255, control characters, _xHHHH_, quotes, empties
+    bool last_cells = false;               // a row 32767 whose last cell stands in the sheet's last column
 };
 
 // A workbook from a seed: several sheets with settings, rows with cell and next-cell records, every
@@ -170,7 +176,8 @@ struct RandomShape {
 // over 256 characters), alternating the cell coding between the first and the alternative (16); later
 // cells take their kind at random. A shape that gives fewer cells than there are kinds gets further
 // rows on its last sheet until every kind has appeared. The first row of sheet 0, when it has rows, has
-// a row format code and second byte.
+// a row format code and second byte. The shape's varied_values, varied_texts and last_cells draw
+// further; without them the bytes are those of a shape that lacks them.
 Workbook random_workbook(uint64_t seed, const RandomShape& shape = {});
 
 // A dense workbook of about `cells` cells of mixed kinds, for benchmarks and memory measurements.

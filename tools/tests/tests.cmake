@@ -102,6 +102,16 @@ if(PACKAGES_FOUND)
   endif()
 endif()
 
+# sc5view.agreement: random workbooks in every output, read back by Python's csv, openpyxl and XML
+# readers and compared with the JSON output, stopped every 0, 1 and 4096 cells (a longer soak:
+# SC5_AGREEMENT_BOOKS=2000 ctest -R agreement).
+if(XLSXWRITER_FOUND AND ODS_FOUND AND no_openpyxl EQUAL 0)
+  add_test(NAME sc5view.agreement
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_agreement.py $<TARGET_FILE:sc5view>
+            $<TARGET_FILE:sc5_make_workbooks> ${scratch}/agreement)
+  set_tests_properties(sc5view.agreement PROPERTIES TIMEOUT 1200)
+endif()
+
 # sc5view.ods: the ods output of the examples and the probe workbook read back with Python's zip and
 # XML readers; sc5view.texts: the probe's texts, numbers and errors in JSON, CSV, the grid and xlsx.
 add_executable(sc5_make_probe_workbook ${CMAKE_CURRENT_SOURCE_DIR}/tests/make_probe_workbook.cpp)
