@@ -40,7 +40,6 @@ from fractions import Fraction
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_ods import paragraph_text, q  # noqa: E402
 from known_disagreements import KNOWN, known_class  # noqa: E402
-from ods_text import PICTURES, as_ods_text  # noqa: E402
 
 import openpyxl  # noqa: E402
 import openpyxl.reader.excel as openpyxl_book_reader  # noqa: E402
@@ -170,7 +169,7 @@ def first_difference(got, other=None):
 
 def csv_expected(cell):
     if cell["kind"] == "text":
-        return as_ods_text(cell["text"])
+        return cell["text"]
     if cell["kind"] == "error":
         return "ERROR"
     return cell.get("iso") or None  # a number: its ISO date-time, else any text of the same double
@@ -191,7 +190,8 @@ def check_csv(described, files, stem, found):
         cells = {(c["row"], c["col"]): c for c in sheet["cells"]}
         last_row = max(r for r, _ in cells)
         where = f"Sheet{sheet['sheet']}"
-        if len(rows) != last_row + 1:
+        # Rows after the last cell's may stand there empty (a row record without cells).
+        if len(rows) < last_row + 1:
             found.add("csv", where, None, f"{last_row + 1} rows", f"{len(rows)} rows")
         for r, fields in enumerate(rows):
             if len(fields) != width:
@@ -238,7 +238,7 @@ def check_xlsx(described, path, found):
             at = got.pop((cell["row"], cell["col"]), None)
             where = f"Sheet{sheet['sheet']}!{cell['ref']}"
             if cell["kind"] == "text":
-                want = as_ods_text(cell["text"]) or None
+                want = cell["text"] or None
                 value = unescaped(at.value) if at is not None and isinstance(at.value, str) else at and at.value
                 if value != want:
                     found.add("xlsx", where, cell, want, value)
@@ -331,7 +331,7 @@ def check_ods(described, entries, found):
             kind = at.get(q("office:value-type"))
             shown = "\n".join(paragraph_text(p) for p in at.findall(q("text:p")))
             if cell["kind"] == "text":
-                want = as_ods_text(cell["text"])
+                want = cell["text"]
                 if kind != "string" or shown != want:
                     found.add("ods", where, cell, want, shown)
             elif cell["kind"] == "error":
@@ -363,6 +363,14 @@ def check_ods(described, entries, found):
 
 
 # ---- JSON's dates --------------------------------------------------------------------------------
+
+def check_json_texts(described, found):
+    """A control character is the picture code page 437 has for its byte, in JSON as in every output."""
+    for sheet in described["sheets"]:
+        for cell in sheet["cells"]:
+            if cell["kind"] == "text" and any(ord(ch) < 32 or ord(ch) == 127 for ch in cell["text"]):
+                found.add("json", f"Sheet{sheet['sheet']}!{cell['ref']}", cell, "pictures", cell["text"])
+
 
 def check_json_dates(described, found):
     """The date-time JSON gives a date- or time-shown number, against the calendar: within a second
@@ -408,12 +416,6 @@ def grid_sheets(text):
             continue
         lines.append(line)
     return sheets
-
-
-def shown_in_grid(text):
-    # A control character is shown as the picture code page 437 has for its byte, as in every output;
-    # in a grid line tab and line feed too.
-    return "".join(PICTURES[ord(ch)] if ord(ch) < 32 else ch for ch in as_ods_text(text))
 
 
 def aligned(s, width, alignment):
@@ -476,7 +478,7 @@ def check_grid_row(sheet, r, line, widths, cells, found):
             elif field != "#" * w and not narrower_general(cell, field):
                 found.add("grid", where, cell, "#" * w, field)
         else:
-            text = shown_in_grid(cell["text"])
+            text = cell["text"]
             if cell["alignment"] == 3:
                 span = w + (1 if i + 1 < n else 0)
                 want = (text * (span // max(1, len(text)) + 1))[:span] if text else " " * span
@@ -514,7 +516,12 @@ def narrower_general(cell, field):
     except ValueError:
         return False
     decimals = len(mantissa.partition(".")[2])
-    return abs(shown - Fraction(cell["value"])) <= scale / 2 / 10 ** decimals
+    # Rounded from the digits the unlimited text shows, as that text is rounded from the double.
+    try:
+        full = Fraction(cell["shown"].upper())
+    except ValueError:
+        full = Fraction(cell["value"])
+    return abs(shown - full) <= scale / 2 / 10 ** decimals
 
 
 # ---- one workbook --------------------------------------------------------------------------------
@@ -534,6 +541,7 @@ def check_book(sc5view, book, scratch):
             found.add(fmt, "exit", None, f"exit {status}", f"exit {ref[fmt][0]}: {ref[fmt][1].strip()}")
     described = json.loads(data)
     cells = sum(len(s["cells"]) for s in described["sheets"])
+    check_json_texts(described, found)
     check_json_dates(described, found)
     check_csv(described, ref["csv"][2], stem, found)
     if ref["xlsx"][2] is not None:
