@@ -86,6 +86,27 @@
     });
   }
 
+  // The workers' messages wait in one queue that is worked through a few milliseconds at a time, so
+  // rows that arrive together never hold up a frame.
+  const INBOX_MS = 6;
+  const inbox = [];
+  let draining = false;
+
+  function receive(wb, m) {
+    inbox.push([wb, m]);
+    if (!draining) { draining = true; setTimeout(drain, 0); }
+  }
+
+  function drain() {
+    const until = performance.now() + INBOX_MS;
+    while (inbox.length && performance.now() < until) {
+      const [wb, m] = inbox.shift();
+      if (workbooks.includes(wb)) onWorkerMessage(wb, m);
+    }
+    if (inbox.length) setTimeout(drain, 0);
+    else draining = false;
+  }
+
   function onWorkerMessage(wb, m) {
     if (m.memory) wb.memory = m.memory;
     switch (m.type) {
@@ -140,7 +161,7 @@
     select(wb);
     // The worker reads the file itself: not even its bytes pass through this thread.
     wb.worker = new Worker(workerUrl);
-    wb.worker.onmessage = (e) => onWorkerMessage(wb, e.data);
+    wb.worker.onmessage = (e) => receive(wb, e.data);
     wb.worker.onerror = (e) => {
       if (wb.state === 'reading') wb.state = 'failed';
       addMessage(wb.name + ': the reader stopped: ' + (e.message || 'unknown error'), wb);
@@ -440,6 +461,25 @@
     // What is on screen, for the browser test to wait on.
     Object.assign(rowsBox.dataset, { workbook: current.name, sheet: sh.index, first, last });
     if (last > first && !timings.firstRows) timings.firstRows = performance.now();
+  }
+
+  // Lays out a screenful of made-up rows once, out of sight, while the page is idle: the first rows
+  // of a workbook then find the browser's caches for this grid (fonts, styles) warm and are shown in
+  // one short frame.
+  function warmUp() {
+    const html = [];
+    for (let r = 0; r < 60; ++r) {
+      html.push('<div class="row"><div class="num">', r + 1, '</div>');
+      for (let i = 0; i < 20; ++i) html.push('<div class="cell', i % 3 ? ' n' : '', '" style="width:10ch">', (r * 7919 + i * 104729) % 1e6, ' Ab.,-$</div>');
+      html.push('</div>');
+    }
+    const box = document.createElement('div');
+    box.setAttribute('aria-hidden', 'true');
+    box.style.cssText = 'position:absolute;left:0;top:0;visibility:hidden;pointer-events:none';
+    box.innerHTML = html.join('');
+    grid.appendChild(box);
+    void box.offsetHeight;
+    requestAnimationFrame(() => requestAnimationFrame(() => box.remove()));
   }
 
   grid.addEventListener('scroll', queueRender, { passive: true });
@@ -826,4 +866,5 @@
   }
   showProgress();
   renderGrid();
+  warmUp();
 })();

@@ -11,7 +11,7 @@
 /* global Sc5Web */
 (function () {
   const STEP_CELLS = 4096;   // cells per call of the module before looking at the clock again
-  const SLICE_MS = 16;       // reading between two posts of rows: about one frame of the page
+  const SLICE_MS = 8;        // reading between two posts of rows: half a frame of the page
 
   let mod = null;
   let session = 0;

@@ -499,8 +499,8 @@ def check_find(driver, path, reference, queries, shots):
             check(ok, "%s: find %r match %d: the cursor is at %s %s, sc5view's JSON has %s of sheet %d"
                   % (name, query, at + 1, cursor(driver), bar(driver)["ref"], cell["ref"], sheet + 1))
         print("ok   %s: find %r: %d matches as counted from sc5view's JSON; next and previous in order" % (name, query, len(matches)))
-    if shots:
-        driver.save_screenshot(str(shots / "find.png"))
+        if not (shots / "find.png").exists():
+            driver.save_screenshot(str(shots / "find.png"))
 
 
 # Listens after the page's own copy handler and keeps what it put on the clipboard, both flavours.
@@ -512,7 +512,7 @@ window.addEventListener('copy', (e) => {
 """
 
 
-def check_copy(driver, path, reference):
+def check_copy(driver, path, reference, shots):
     """Ctrl+C puts the selection on the clipboard as tab-separated text and as an HTML table, each cell the
     value sc5view's CSV holds."""
     name = path.name
@@ -547,7 +547,9 @@ def check_copy(driver, path, reference):
         check(want_html in got["html"], "%s: copied HTML %r, from sc5view's CSV %r" % (name, got["html"][:300], want_html[:300]))
         print("ok   %s: Ctrl+C of %d x %d cells: %d bytes of tab-separated text and an HTML table, both as sc5view's CSV"
               % (name, r1 - r0 + 1, c1 - c0 + 1, len(want_text.encode())))
-    return want_html
+        # Both flavours as copied, for a look at what a spreadsheet makes of them.
+        (shots / ("copied-%dx%d.tsv" % (r1 - r0 + 1, c1 - c0 + 1))).write_text(got["text"], encoding="utf-8", newline="")
+        (shots / ("copied-%dx%d.html" % (r1 - r0 + 1, c1 - c0 + 1))).write_text(got["html"], encoding="utf-8", newline="")
 
 
 # ---- accessibility and layout ---------------------------------------------------------------------
@@ -621,6 +623,22 @@ def check_rows_grow(driver, shots):
     print("ok   a 26 px grid font: rows of %d px, the cell's text %d px tall fits" % (sizes["row"], sizes["text"]))
 
 
+def check_column_resize(driver, name):
+    """Dragging a heading's right edge widens its column, the heading and the cells alike."""
+    choose_workbook(driver, name)
+    click(driver, "#sheets button", 0)
+    wait_shown(driver, name, 0)
+    width = lambda css: driver.execute_script("return document.querySelector(arguments[0]).getBoundingClientRect().width", css)
+    before = (width("#grid-head .cell[data-col='1']"), width("#cell-0-1"))
+    grip = driver.find_element(By.CSS_SELECTOR, "#grid-head .cell[data-col='1'] .grip")
+    ActionChains(driver).click_and_hold(grip).move_by_offset(60, 0).release().perform()
+    wait_for(driver, "document.getElementById('cell-0-1').getBoundingClientRect().width > %f" % (before[1] + 30), timeout=3)
+    after = (width("#grid-head .cell[data-col='1']"), width("#cell-0-1"))
+    check(abs(after[0] - before[0] - 60) <= 2 and abs(after[1] - after[0]) < 1,
+          "%s: column B %s px wide before the drag, %s after" % (name, before, after))
+    print("ok   %s: column B dragged from %.0f to %.0f px, its cells with it" % (name, before[0], after[0]))
+
+
 def check_dark_and_phone(driver, shots):
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
     colours = driver.execute_script("return [getComputedStyle(document.getElementById('grid')).backgroundColor,"
@@ -633,6 +651,10 @@ def check_dark_and_phone(driver, shots):
     time.sleep(0.3)
     top = driver.execute_script("return document.getElementById('grid').getBoundingClientRect().top")
     check(top < 844 * 0.3, "phone: the grid starts at %d of 844 px" % top)
+    # The workbook tabs stay on one line and scroll sideways.
+    tabs = driver.execute_script("""const n = document.getElementById('workbooks'), t = n.querySelector('.workbook');
+      return {height: n.clientHeight, tab: t.offsetHeight, scroll: n.scrollWidth, width: n.clientWidth};""")
+    check(tabs["height"] < 2 * tabs["tab"] and tabs["scroll"] > tabs["width"], "phone: the workbook tabs %s" % tabs)
     driver.save_screenshot(str(shots / "phone.png"))
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     print("ok   dark mode: grid %s, text %s; on a 390 x 844 phone the grid starts at %d px" % (colours[0], colours[1], top))
@@ -787,6 +809,8 @@ def main():
     parser.add_argument("examples", nargs="+", type=pathlib.Path)
     args = parser.parse_args()
     args.screenshots.mkdir(parents=True, exist_ok=True)
+    for old_shot in args.screenshots.glob("*.png"):
+        old_shot.unlink()
     examples = [p.resolve() for p in args.examples]
 
     with tempfile.TemporaryDirectory() as work:
@@ -796,6 +820,8 @@ def main():
             driver.get(page_url)
             check(wait_for(driver, "window.sc5page && sc5page.ready()", 20), "the page's module did not start")
             driver.save_screenshot(str(args.screenshots / "empty.png"))
+            note = driver.execute_script("const n = document.getElementById('empty-note'); return n.offsetHeight > 0 && n.textContent")
+            check(bool(note) and "Open" in note, "the empty page does not say what to do: %r" % note)
             axe = args.axe.read_text(encoding="utf-8") if args.axe else None
             check_axe(driver, axe, "the empty page")
             check_first_tab_stop(driver)
@@ -807,10 +833,11 @@ def main():
             check_cursor_moves(driver, showcase.name)
             check_cell_bar(driver, showcase, args.reference, args.screenshots)
             check_axe(driver, axe, "a sound workbook with the cursor on a date")
-            check_copy(driver, showcase, args.reference)
+            check_copy(driver, showcase, args.reference, args.screenshots)
             check_find(driver, showcase, args.reference, ["a", "total", "ERROR", "1", "no such text"], args.screenshots)
             check_axe(driver, axe, "the find box with its matches")
             check_rows_grow(driver, args.screenshots)
+            check_column_resize(driver, showcase.name)
             check_dark_and_phone(driver, args.screenshots)
             if args.cut:
                 check_cut(driver, args.cut.resolve(), args.reference, args.screenshots)
