@@ -95,13 +95,21 @@ def column_index(name):
 
 
 class Findings:
-    def __init__(self, book):
+    """The disagreements of one workbook, each classed as it is found: counted per class, with the
+    first few kept (all of them for --dump), so that a class of thousands costs no memory."""
+    KEEP = 20
+
+    def __init__(self, book, keep_all=False):
         self.book = book
-        self.items = []
+        self.keep_all = keep_all
+        self.classes = {}  # name -> [count, examples]
 
     def add(self, output, where, cell, expected, got):
-        self.items.append({"book": self.book, "output": output, "where": where, "cell": cell,
-                           "expected": expected, "got": got})
+        d = {"book": self.book, "output": output, "where": where, "cell": cell, "expected": expected, "got": got}
+        entry = self.classes.setdefault(known_class(d) or "NEW " + output, [0, []])
+        entry[0] += 1
+        if self.keep_all or len(entry[1]) < self.KEEP:
+            entry[1].append(d)
 
 
 # ---- running sc5view -----------------------------------------------------------------------------
@@ -504,10 +512,12 @@ def check_grid_row(sheet, r, line, widths, cells, found):
 
 
 def narrower_general(cell, field):
-    """A general number too long for its width may be shown with fewer digits: the number rounded to
-    the last digit the field shows."""
+    """A general number too long for its width may be shown with fewer digits, and so may a date or
+    time without a calendar date, which is shown as a general number: the number rounded to the last
+    digit the field shows."""
     text = field.strip()
-    if cell["display"]["style"] != "general" or not text:
+    style = cell["display"]["style"]
+    if not text or not (style == "general" or style in ("date", "time") and cell.get("iso") is None):
         return False
     mantissa, _, exponent = text.upper().partition("E")
     try:
@@ -526,9 +536,9 @@ def narrower_general(cell, field):
 
 # ---- one workbook --------------------------------------------------------------------------------
 
-def check_book(sc5view, book, scratch):
+def check_book(sc5view, book, scratch, keep_all=False):
     stem = os.path.splitext(os.path.basename(book))[0]
-    found = Findings(os.path.basename(book))
+    found = Findings(os.path.basename(book), keep_all)
     runs = {stop: convert(sc5view, book, os.path.join(scratch, stem, str(stop)), stop) for stop in STOPS}
     compare_stops(runs, found)
     ref = runs[0]
@@ -582,33 +592,33 @@ def main():
     shutil.rmtree(args.scratch, ignore_errors=True)
     books = make_books(args.make_workbooks, os.path.join(args.scratch, "books"), args.books, args.seed)
     jobs = max(1, min(8, (os.cpu_count() or 2)))
-    findings, cells, converted = [], 0, 0
+    classes, cells, converted = {}, 0, 0  # name -> [count, books, examples]
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        for found, n, ok in pool.map(lambda b: check_book(args.sc5view, b, args.scratch), books):
-            findings += found.items
+        for found, n, ok in pool.map(lambda b: check_book(args.sc5view, b, args.scratch, bool(args.dump)), books):
+            for name, (count, examples) in found.classes.items():
+                entry = classes.setdefault(name, [0, set(), []])
+                entry[0] += count
+                entry[1].add(found.book)
+                entry[2] += examples
             cells += n
             converted += ok
     if args.dump:
         with open(args.dump, "w") as f:
-            json.dump(findings, f, default=repr)
-    by_class = {}
-    for d in findings:
-        by_class.setdefault(known_class(d) or "NEW " + d["output"], []).append(d)
-    failed = 0
-    for name, items in sorted(by_class.items()):
+            json.dump([d for entry in classes.values() for d in entry[2]], f, default=repr)
+    failed = known = 0
+    for name, (count, books_hit, examples) in sorted(classes.items()):
         new = name.startswith("NEW ")
-        failed += len(items) if new else 0
-        books_hit = sorted({d["book"] for d in items})
-        print(f"{'DISAGREES' if new else 'known'} {name}: {len(items)} in {len(books_hit)} workbooks"
+        failed += count if new else 0
+        known += 0 if new else count
+        print(f"{'DISAGREES' if new else 'known'} {name}: {count} in {len(books_hit)} workbooks"
               + ("" if new else f" ({KNOWN[name][0]})"))
-        for d in items[:args.show if not new else max(args.show, 20)]:
+        for d in examples[:max(args.show, 20) if new else args.show]:
             print(f"  {d['book']} {d['output']} {d['where']}: expected {d['expected']!r}, got {d['got']!r}")
         if args.keep_cases:
             os.makedirs(args.keep_cases, exist_ok=True)
-            for b in books_hit[:3]:
+            for b in sorted(books_hit)[:3]:
                 shutil.copy(os.path.join(args.scratch, "books", b), args.keep_cases)
     outputs = converted * len(STOPS) * len(FORMATS)
-    known = len(findings) - failed
     print(f"agreement: {len(books)} workbooks ({len(books) - args.books} cut), {cells} cells, {outputs} outputs "
           f"compared, {failed} disagreements, {known} known ones excluded (seed {args.seed})")
     return 1 if failed else 0

@@ -1,6 +1,6 @@
 """Disagreements between sc5view's outputs that are known and being fixed, each by the rule that
-recognises it. The agreement checks (check_agreement.py, the Python package's tests) fail on every
-disagreement that no rule here recognises, and count the recognised ones. A rule is removed as soon as
+recognises it. The agreement check (check_agreement.py) fails on every
+disagreement that no rule here recognises, and counts the recognised ones. A rule is removed as soon as
 its fix lands: the checks then fail on what it let through.
 
 A disagreement is a dict: output (csv, xlsx, ods, grid, stops, python, ...), cell (sc5view's JSON cell,
@@ -23,34 +23,17 @@ def _is_number(text):
         return False
 
 
-def _no_calendar_date(d):
-    # A date- or time-shown number that no calendar date stands for (below day 1, day 60, years past
-    # 9999) written as a date all the same, or a year past 65535 wrapped into 1 to 9999.
+def _day_60_in_ods(d):
+    # Day 60 of the 1900 numbering (29 February 1900, which the calendar lacks) is shown as a date
+    # (02/29/00) by sc5view but written to the ods as its day number, which the ods shows as such.
     v = _value(d)
-    if _style(d) not in ("date", "time") or v is None:
-        return False
-    beyond = v < 1 or 60 <= v < 61 or v >= 2958466
-    if d["output"] == "json":
-        return beyond and d["expected"] is None
-    if d["output"] == "ods":
-        # Day 60 is written as its day number, the others as a date of another day.
-        return beyond and (d["expected"] is None or 60 <= v < 61 and _is_number(d["got"]))
-    if d["output"] == "xlsx":
-        return beyond and str(d["got"]).endswith(" as a date")
-    return False
-
-
-def _grid_hashes(d):
-    # A date- or time-shown number without a calendar date fills its width with '#' even where its
-    # shown text fits.
-    return (d["output"] == "grid" and _style(d) in ("date", "time") and (d["cell"] or {}).get("iso") is None
-            and set(d["got"]) == {"#"} and len(d["cell"]["shown"]) <= len(d["got"]))
+    return (d["output"] == "ods" and _style(d) in ("date", "time") and v is not None and 60 <= v < 61
+            and _is_number(d["got"]))
 
 
 # name -> (who fixes it, the rule). Keep each rule as narrow as the disagreement it names.
 KNOWN = {
-    "days without a calendar date": ("numbers", _no_calendar_date),
-    "grid # for a day without a date": ("numbers", _grid_hashes),
+    "day 60 shown as a date, written to the ods as a number": ("numbers", _day_60_in_ods),
 }
 
 
