@@ -706,8 +706,8 @@ int sc5web_cells(int id, int sheet, uint32_t first_row, uint32_t first_col, uint
 }
 
 // A range (as sc5web_cells takes it) as a copy to the clipboard holds it: tab-separated text into
-// sc5web_result(), one line per row ending in CRLF, and an HTML table into sc5web_extra(). Each cell
-// holds the value sc5view's CSV holds. 1, or 0 on failure.
+// sc5web_result(), one line per row ending in CRLF, and an HTML table into sc5web_extra(), its text
+// cells marked as texts. Each cell holds the value sc5view's CSV holds. 1, or 0 on failure.
 const char* sc5web_extra() { return g_extra.data(); }
 uint32_t sc5web_extra_size() { return static_cast<uint32_t>(g_extra.size()); }
 
@@ -730,7 +730,9 @@ int sc5web_copy(int id, int sheet, uint32_t first_row, uint32_t first_col, uint3
                                const std::string text = copied_text(cells[i], *layout, codec);
                                if (i) tsv += '\t';
                                append_tsv_field(tsv, text);
-                               html += "<td>";
+                               // A text stays a text in the spreadsheet it is pasted into, even one that
+                               // reads as a number or a formula (the cell's number format is text).
+                               html += cells[i].kind == sc5view::CellKind::Text ? "<td sdnum=\"1033;0;@\">" : "<td>";
                                append_html_text(html, text);
                                html += "</td>";
                            }

@@ -514,13 +514,16 @@ window.addEventListener('copy', (e) => {
 
 def check_copy(driver, path, reference, shots):
     """Ctrl+C puts the selection on the clipboard as tab-separated text and as an HTML table, each cell the
-    value sc5view's CSV holds."""
+    value sc5view's CSV holds, the texts marked as texts."""
     name = path.name
     choose_workbook(driver, name)
     click(driver, "#sheets button", 0)
     wait_shown(driver, name, 0)
     with open(reference / (path.stem + ".sheet1.csv"), newline="", encoding="utf-8") as f:
         csv_rows = list(csv.reader(f))
+    doc = reference_document(reference, path.stem)
+    first_col = next(i for i, c in enumerate(doc["sheets"][0]["columns"]) if c["name"] == doc["sheets"][0]["range"]["first"])
+    texts = {(c["row"], c["col"] - first_col) for c in doc["sheets"][0]["cells"] if c["kind"] == "text"}
     driver.execute_script(WATCH_COPY)
     cases = [((0, 0), (0, 0)), ((1, 0), (4, 2)), ((0, 0), (len(csv_rows) - 1, len(csv_rows[0]) - 1))]
     for (r0, c0), (r1, c1) in cases:
@@ -538,8 +541,11 @@ def check_copy(driver, path, reference, shots):
         def tsv_field(v):
             return '"' + v.replace('"', '""') + '"' if any(ch in v for ch in '\t"\r\n') else v
         want_text = "".join("\t".join(tsv_field(v) for v in row) + "\r\n" for row in rows)
-        want_html = "<table>" + "".join("<tr>" + "".join("<td>" + html.escape(v, quote=True).replace("&#x27;", "'") + "</td>"
-                                                          for v in row) + "</tr>" for row in rows) + "</table>"
+        # Text cells are marked as texts, so that a spreadsheet runs none as a formula.
+        want_html = "<table>" + "".join(
+            "<tr>" + "".join(('<td sdnum="1033;0;@">' if (r, c) in texts else "<td>") +
+                             html.escape(v, quote=True).replace("&#x27;", "'") + "</td>"
+                             for c, v in enumerate(row, c0)) + "</tr>" for r, row in enumerate(rows, r0)) + "</table>"
         if not check(got is not None, "%s: Ctrl+C put nothing on the clipboard" % name):
             continue
         check(got["text"] == want_text, "%s: copied text %r, from sc5view's CSV %r" % (name, got["text"][:200], want_text[:200]))
