@@ -51,18 +51,51 @@ const DataCell kEmptyCell = {sizeof(DataCell), SC5_CELL_EMPTY, 0, {0, 0}, 0, 0, 
 
 void emit_empty_cell(Sc5Proc* proc) { emit_data_cell(proc, &kEmptyCell); }
 
+// The routines that deliver cells, looked up once for a stretch of cells: a slot that holds SODummy or
+// nothing becomes a routine of the slot's own type that does nothing and answers 0, as so_call does
+// without the call, so each call needs no test.
+struct CellOutputs {
+    SoRtnBreak brk;
+    SoRtnDataCell data;
+    SoRtnTextCell text;
+    SoRtnMoreText more;
+    SoWord user1;
+    SoWord user2;
+};
+
+int32_t no_break(uint16_t, uint32_t, SoWord, SoWord) { return 0; }
+int32_t no_data_cell(const DataCell*, SoWord, SoWord) { return 0; }
+int32_t no_text_cell(const TextCell*, uint16_t, const char*, uint16_t, SoWord, SoWord) { return 0; }
+int32_t no_more_text(uint16_t, const char*, uint16_t, SoWord, SoWord) { return 0; }
+
+// The routine in slot `number`, or `none` (of the slot's own type) where it holds SODummy or nothing.
+SoRoutine routine_or(const Sc5Proc* proc, int number, SoRoutine none) {
+    const SoRoutine routine = so_rtn(proc, number);
+    return routine == (SoRoutine)SODummy || routine == nullptr ? none : routine;
+}
+
+CellOutputs cell_outputs(const Sc5Proc* proc) {
+    return CellOutputs{(SoRtnBreak)routine_or(proc, SC5_SO_BREAK, (SoRoutine)&no_break),
+                       (SoRtnDataCell)routine_or(proc, SC5_SO_DATA_CELL, (SoRoutine)&no_data_cell),
+                       (SoRtnTextCell)routine_or(proc, SC5_SO_TEXT_CELL, (SoRoutine)&no_text_cell),
+                       (SoRtnMoreText)routine_or(proc, SC5_SO_MORE_TEXT, (SoRoutine)&no_more_text),
+                       proc->user1,
+                       proc->user2};
+}
+
 // Hands the `n` characters of cell_text over in pieces of at most 128: the first with the text-cell
 // record.
-void emit_text(Sc5Proc* proc, const TextCell* cell, uint16_t n) {
+void send_text(const CellOutputs& out, const Sc5Proc* proc, const TextCell* cell, uint16_t n) {
     const uint16_t first = n <= SC5_TEXT_PIECE ? n : (uint16_t)SC5_TEXT_PIECE;
-    so_call<SoRtnTextCell>(proc, SC5_SO_TEXT_CELL, cell, first, (const char*)proc->cell_text,
-                           (uint16_t)(n > SC5_TEXT_PIECE ? 1 : 0));
+    out.text(cell, first, (const char*)proc->cell_text, (uint16_t)(n > SC5_TEXT_PIECE ? 1 : 0), out.user1, out.user2);
     for (uint16_t p = SC5_TEXT_PIECE; p < n; p = (uint16_t)(p + SC5_TEXT_PIECE)) {
         const uint16_t rest = (uint16_t)(n - p);
-        so_call<SoRtnMoreText>(proc, SC5_SO_MORE_TEXT, rest < SC5_TEXT_PIECE ? rest : (uint16_t)SC5_TEXT_PIECE,
-                               (const char*)proc->cell_text + p, (uint16_t)(rest > SC5_TEXT_PIECE ? 1 : 0));
+        out.more(rest < SC5_TEXT_PIECE ? rest : (uint16_t)SC5_TEXT_PIECE, (const char*)proc->cell_text + p,
+                 (uint16_t)(rest > SC5_TEXT_PIECE ? 1 : 0), out.user1, out.user2);
     }
 }
+
+void emit_text(Sc5Proc* proc, const TextCell* cell, uint16_t n) { send_text(cell_outputs(proc), proc, cell, n); }
 
 // ---- reader helpers ------------------------------------------------------------------------------
 
@@ -464,45 +497,68 @@ int32_t get_cell_fmt(Sc5Proc* proc) {
 
 namespace {
 
-inline void describe_number(DataCell* cell, const Sc5Proc* proc) {
-    const uint8_t cls = proc->cell_fmt & FMT_CLASS;
-    const uint8_t variant = (uint8_t)((proc->cell_fmt & FMT_VARIANT) >> 4);
-    const uint16_t decimals = (proc->cell_fmt & FMT_PRECISION) ? (proc->cell_fmt2 & FMT2_DECIMALS) : 0;
-    uint16_t type = SC5_DISPLAY_GENERAL;
-    uint32_t flags = 0;
-    uint16_t detail = 0;
+// How a number of format class `cls` and variant `variant` is shown: its display type, flags and detail
+// (`decimals`: the detail is the pair's decimals), and whether it goes out left-aligned.
+struct NumberDisplay {
+    uint32_t flags;
+    uint16_t type;
+    uint16_t detail;
+    bool decimals;
+    bool left;
+};
+
+constexpr NumberDisplay display_of(int cls, int variant) {
+    NumberDisplay d = {0, SC5_DISPLAY_GENERAL, 0, false, false};
     switch (cls) {
-    case 2: type = SC5_DISPLAY_FIXED; detail = decimals; break;
+    case 2: d.type = SC5_DISPLAY_FIXED; d.decimals = true; break;
     case 3:
-    case 4: type = SC5_DISPLAY_SCIENTIFIC; detail = decimals; break;
+    case 4: d.type = SC5_DISPLAY_SCIENTIFIC; d.decimals = true; break;
     // Classes 5 and 6 have no display of their own and are the only ones that also set the alignment:
     // the number alignment that the cell's pair gave belongs to a number display, and without one the
     // cell goes out left-aligned (code 0), overriding what process_cell set.
     case 5:
-    case 6: cell->alignment = SC5_ALIGN_LEFT; break;
-    case 7: type = SC5_DISPLAY_CURRENCY; flags = SC5_FLAGS_ACCOUNTING; detail = decimals; break;
-    case 8: type = SC5_DISPLAY_FIXED; flags = SC5_FLAGS_ACCOUNTING; detail = decimals; break;
-    case 9: type = SC5_DISPLAY_PERCENT; detail = decimals; break;
+    case 6: d.left = true; break;
+    case 7: d.type = SC5_DISPLAY_CURRENCY; d.flags = SC5_FLAGS_ACCOUNTING; d.decimals = true; break;
+    case 8: d.type = SC5_DISPLAY_FIXED; d.flags = SC5_FLAGS_ACCOUNTING; d.decimals = true; break;
+    case 9: d.type = SC5_DISPLAY_PERCENT; d.decimals = true; break;
     case 11:
-        type = SC5_DISPLAY_DATE;
+        d.type = SC5_DISPLAY_DATE;
         switch (variant) {
-        case 1: flags = SC5_DATE_DMY_FLAGS; detail = SC5_DATE_DMY_DETAIL; break;
-        case 2: flags = SC5_DATE_DM_FLAGS; detail = SC5_DATE_DM_DETAIL; break;
-        case 3: flags = SC5_DATE_MY_FLAGS; detail = SC5_DATE_MY_DETAIL; break;
-        case 5: flags = SC5_DATE_MD_FLAGS; detail = SC5_DATE_MD_DETAIL; break;
-        default: flags = SC5_DATE_MDY_FLAGS; detail = SC5_DATE_MDY_DETAIL; break;
+        case 1: d.flags = SC5_DATE_DMY_FLAGS; d.detail = SC5_DATE_DMY_DETAIL; break;
+        case 2: d.flags = SC5_DATE_DM_FLAGS; d.detail = SC5_DATE_DM_DETAIL; break;
+        case 3: d.flags = SC5_DATE_MY_FLAGS; d.detail = SC5_DATE_MY_DETAIL; break;
+        case 5: d.flags = SC5_DATE_MD_FLAGS; d.detail = SC5_DATE_MD_DETAIL; break;
+        default: d.flags = SC5_DATE_MDY_FLAGS; d.detail = SC5_DATE_MDY_DETAIL; break;
         }
         break;
     case 12:
-        type = SC5_DISPLAY_TIME;
-        flags = variant == 7 ? SC5_TIME_HM_FLAGS : SC5_TIME_HMS_FLAGS;
-        detail = SC5_TIME_DETAIL;
+        d.type = SC5_DISPLAY_TIME;
+        d.flags = variant == 7 ? SC5_TIME_HM_FLAGS : SC5_TIME_HMS_FLAGS;
+        d.detail = SC5_TIME_DETAIL;
         break;
     default: break;
     }
-    cell->display_type = type;
-    cell->display_flags = flags;
-    cell->display_detail = detail;
+    return d;
+}
+
+// The display of every class and variant: the first byte's low seven bits.
+struct NumberDisplays {
+    NumberDisplay of[128];
+};
+constexpr NumberDisplays make_number_displays() {
+    NumberDisplays t{};
+    for (int f = 0; f < 128; ++f) t.of[f] = display_of(f & FMT_CLASS, (f & FMT_VARIANT) >> 4);
+    return t;
+}
+constexpr NumberDisplays kNumberDisplays = make_number_displays();
+
+inline void describe_number(DataCell* cell, const Sc5Proc* proc) {
+    const NumberDisplay& d = kNumberDisplays.of[proc->cell_fmt & (FMT_CLASS | FMT_VARIANT)];
+    const uint16_t decimals = (proc->cell_fmt & FMT_PRECISION) ? (proc->cell_fmt2 & FMT2_DECIMALS) : 0;
+    cell->display_type = d.type;
+    cell->display_flags = d.flags;
+    cell->display_detail = d.decimals ? decimals : d.detail;
+    if (d.left) cell->alignment = SC5_ALIGN_LEFT;
 }
 
 inline int32_t number_alignment(const Sc5Proc* proc) {
@@ -1238,6 +1294,139 @@ __attribute__((always_inline)) inline bool find_cell(Sc5Proc* proc, uint16_t fir
     }
 }
 
+// ---- the lane ------------------------------------------------------------------------------------
+//
+// Most records of a sheet are the very cell the walk stands on, lying whole in the reader's buffer: a
+// cell record naming the walk's column, or a next-cell record, on the row the last row record named.
+// The lane takes those (and the row records between them) straight from the buffer, without the
+// general walk's search for the next cell, its waiting header and its byte fetch, and delivers each
+// exactly as the general walk would: the same calls with the same records, the same save block after
+// every cell (next_row and next_col name the cell, as the search would have set them) and the reader
+// where the general walk leaves it at every output call. Anything else it leaves, unread, to the
+// general walk: a record it does not take, one that crosses the buffer's end, a body shorter than the
+// fields a cell is read from (which the general walk reads past the record), a long string.
+
+// Takes a row record that lies whole in the buffer at `p`, `header` bytes of header and `len` of body,
+// as read_row_record does.
+void lane_row_record(Sc5Proc* proc, const uint8_t* p, int header, int len) {
+    const uint8_t* body = p + header;
+    proc->rec_type = REC_ROW;
+    proc->rec_len = (int16_t)len;
+    if (len >= 2) proc->save.rec_row = (int16_t)(uint16_t)(body[0] | body[1] << 8);
+    proc->save.rec_col = 0;
+    proc->row_fmt = 0;
+    proc->row_fmt2 = 0;
+    proc->fold_ready &= (uint8_t)~FOLD_ROW;
+    if (len >= 3) convert_fmt(SEL_ROW, body[2], len >= 4 ? body[3] : 0, 0, proc);
+}
+
+// Puts the reader `n` bytes past `p`, which lies in the buffer `left` bytes before its end.
+inline void lane_place(Sc5Proc* proc, const uint8_t* p, int left, int n) {
+    proc->buf_ptr = (uint8_t*)p + n;
+    proc->buf_left = (int16_t)(left - n);
+}
+
+// Whether the lane takes the cell whose body (`len` bytes after a cell record's column byte) lies at
+// `body`: one whose every field lies in the body, and no long string (its further characters are
+// counted against the body's length as they are fetched).
+inline bool lane_takes(const uint8_t* body, int len) {
+    if (len < CELL_LEAD) return false;
+    const uint8_t attr = body[0];
+    if ((attr & ATTR_KIND_MASK) == 0) return len >= LABEL_TEXT_START;
+    if (attr & ATTR_DISPLAY_TEXT) return true;
+    return len >= (int)CELL_LEAD + (int)SC5_VALUE_AREA &&
+           !(body[CELL_LEAD + VALUE_KIND_BYTE] == VAL_STRING && body[CELL_LEAD] == LONG_STRING_MARK);
+}
+
+// Delivers the cell that lane_takes took, its body and record lying whole in the buffer, as
+// deliver_cell does; `left_at_body` is the count of buffer bytes from the body on.
+__attribute__((always_inline)) inline void lane_cell(Sc5Proc* proc, const CellOutputs& out, const uint8_t* body,
+                                                     int len, int left_at_body) {
+    const uint8_t attr = body[0];
+    proc->cell_text[0] = '\0';
+    proc->fetch_failed = 0;
+    proc->rec_len = (int16_t)len;
+    const uint8_t code = body[1];
+    const bool alternative = body[2] == CELL_CODING_ALT;
+    complete_pair(proc, code_first(alternative, code, attr), kCodePairs.second[alternative][code], cell_levels(proc));
+    const bool value = (attr & ATTR_KIND_MASK) != 0 && !(attr & ATTR_DISPLAY_TEXT);
+    const uint8_t kind = value ? body[CELL_LEAD + VALUE_KIND_BYTE] : 0xFF;  // lane_takes checked the length
+    if (kind == VAL_NUMBER || kind == VAL_NUMBER_CLASS11) {
+        // A number, the most common cell, as read_value takes it: the record is built in place.
+        __builtin_memcpy(proc->cell_val, body + CELL_LEAD, SC5_VALUE_AREA);
+        if (kind == VAL_NUMBER_CLASS11) proc->cell_fmt = (uint8_t)((proc->cell_fmt & 0xF0) | 11);
+        DataCell data = {sizeof(DataCell), SC5_CELL_NUMBER, 0, {0, 0}, 0, 0, 0, 0, {0, 0}, {0}, {0}};
+        data.alignment = (uint16_t)number_alignment(proc);
+        if (take_double(data.value, proc) != 0) {
+            // An error cell goes out from behind the value area, before the rest of the record is passed.
+            data.cell_kind = SC5_CELL_ERROR;
+            lane_place(proc, body, left_at_body, (int)CELL_LEAD + (int)SC5_VALUE_AREA);
+            out.data(&data, out.user1, out.user2);
+            lane_place(proc, body, left_at_body, len);
+            return;
+        }
+        describe_number(&data, proc);
+        lane_place(proc, body, left_at_body, len);
+        out.data(&data, out.user1, out.user2);
+        return;
+    }
+    CellRead cell;
+    memset(&cell, 0, sizeof cell);
+    cell.data.rec_size = sizeof cell.data;
+    cell.text.rec_size = sizeof cell.text;
+    lane_place(proc, body, left_at_body, CELL_LEAD);
+    cell.count = CELL_LEAD;
+    if ((attr & ATTR_KIND_MASK) == 0)
+        read_label(proc, cell);
+    else if (attr & ATTR_DISPLAY_TEXT)
+        read_display_text(proc, cell);
+    else
+        read_value(proc, cell);
+    lane_place(proc, body, left_at_body, len);
+    if (cell.delivered) return;
+    cell.text.reserved = 0;
+    send_text(out, proc, &cell.text, cell.length);
+}
+
+// Runs the lane from the walk's position. True when the host stopped the read after a cell; false
+// when the lane leaves the walk to the general loop, at a position the lane has not delivered.
+bool lane(Sc5Proc* proc, const CellOutputs& out, uint16_t first, uint16_t last, uint16_t last_col) {
+    Sc5Save& s = proc->save;
+    for (;;) {
+        if (s.row < 0 || s.col < first || s.col > last || s.rec_col != s.col) return false;
+        const uint8_t* p = proc->buf_ptr;
+        const int left = proc->buf_left;
+        if (left < 4) return false;
+        const uint32_t word = load_le32(p);
+        const uint32_t type = word & 0xFF;
+        const uint32_t b1 = word >> 8 & 0xFF;
+        const int header = b1 >= REC_LEN_LONG ? REC_HDR_LONG : REC_HDR_SHORT;
+        const int len = b1 >= REC_LEN_LONG ? (int)((b1 - REC_LEN_LONG) << 8 | (word >> 16 & 0xFF)) : (int)b1;
+        if (header + len > left) return false;
+        if (type == REC_ROW) {
+            lane_row_record(proc, p, header, len);
+            lane_place(proc, p, left, header + len);
+            continue;
+        }
+        const uint8_t* body = p + header;
+        int body_len = len;
+        if (type == REC_CELL) {
+            if (len < 1 || body[0] != s.col) return false;
+            ++body;
+            --body_len;
+        } else if (type != REC_NEXT_CELL) {
+            return false;
+        }
+        if (s.rec_row != s.row || !lane_takes(body, body_len)) return false;
+        proc->rec_type = (int16_t)type;
+        s.next_row = s.rec_row;
+        s.next_col = s.rec_col;
+        lane_cell(proc, out, body, body_len, left - (int)(body - p));
+        leave_position(proc, last_col);
+        if (out.brk(SC5_BREAK_CELL, 0, out.user1, out.user2) == SC5_STOP) return true;
+    }
+}
+
 }  // namespace
 
 // The exported step of the walk leaves the reader at the found record's start.
@@ -1270,8 +1459,19 @@ int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
         return 0;
     }
 
+    // The lane's routines are looked up when it is first entered: a call that resumes before a waiting
+    // cell (a sparse sheet stopped after every cell) never needs them.
+    CellOutputs outputs;
+    bool outputs_known = false;
     Sc5Save& s = proc->save;
     for (;;) {
+        if (!proc->waiting) {
+            if (!outputs_known) {
+                outputs = cell_outputs(proc);
+                outputs_known = true;
+            }
+            if (lane(proc, outputs, first, last, last_col)) return 0;
+        }
         if (s.row < 0) {
             unwait(proc);
             skip_rest_of_sheet(proc);

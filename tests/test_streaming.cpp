@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -646,6 +647,57 @@ TEST(StreamSavePoints, AReadRightAfterPuttingBackAPointOfAnotherSheetKeepsItsRow
     EXPECT_EQ(walk_of(got), "1:0,1; |2");
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0].data.display_type, 4) << "the cell took the row format of the sheet loaded before";
+}
+
+// Everything a whole read delivers with the host file giving at most `read_limit` bytes a Read (0: as
+// many as asked), stopped after every `stop_every` cells (0: never), with the save block taken at every
+// stop: the calls (queries aside) and each save block, as text.
+std::vector<std::string> delivered(const Bytes& bytes, uint32_t read_limit, int stop_every, std::optional<uint32_t> range) {
+    sc5::test::Session host(bytes);
+    host.file.set_read_limit(read_limit);
+    host.rec.range = range;
+    int cells = 0;
+    host.rec.on_break = [&](const OutputCall&) { return stop_every && ++cells % stop_every == 0 ? SC5_STOP : 0; };
+    std::vector<std::string> out;
+    if (host.inst.open() != 0) return {"not opened"};
+    for (int sheet = 0; sheet < 300; ++sheet) {
+        host.inst.section();
+        const uint64_t ends = host.inst.end_breaks();
+        while (host.inst.end_breaks() == ends) {
+            host.inst.read();
+            host.inst.tell();
+            const Sc5Save save = host.inst.save();
+            char block[128];
+            std::snprintf(block, sizeof block, "save %d %d %d %u %d %d %u %u %u %u", save.save_pos, save.sheet,
+                          save.row, save.col, save.rec_row, save.next_row, save.next_col, save.rec_col,
+                          save.reserved[0], save.reserved[1]);
+            for (const OutputCall& call : without_queries(host.take())) out.push_back(call.describe());
+            out.emplace_back(block);
+        }
+        if (host.inst.last_end_break() == SC5_BREAK_LAST_SHEET) break;
+    }
+    return out;
+}
+
+// Cells that lie whole in the reader's buffer take a lane of their own; a host file that gives only a
+// few bytes a Read leaves every record to the general walk (3 bytes: no header fits), or some (37: a
+// record now fits, now crosses the buffer's end). Every way delivers the same calls and leaves the same
+// save block at every stop.
+TEST(StreamLanes, TheLaneDeliversWhatTheGeneralWalkDelivers) {
+    sc5::build::RandomShape wide;
+    wide.cols_max = 40;
+    wide.cells_per_row_max = 40;
+    const Bytes workbooks[] = {sc5::build::random_workbook(7).build(), sc5::build::random_workbook(8, wide).build(),
+                               sc5::build::dense_workbook(3000, 20, 5).build()};
+    for (size_t w = 0; w < std::size(workbooks); ++w)
+        for (int stop_every : {0, 1, 7})
+            for (std::optional<uint32_t> range : {std::optional<uint32_t>{}, std::optional<uint32_t>{SC5_RANGE(1, 4)}}) {
+                SCOPED_TRACE("workbook " + std::to_string(w) + ", stop every " + std::to_string(stop_every) +
+                             (range ? ", range 1 to 4" : ", every column"));
+                const std::vector<std::string> general = delivered(workbooks[w], 3, stop_every, range);
+                ASSERT_GT(general.size(), 50u);
+                for (uint32_t limit : {37u, 0u}) EXPECT_EQ(delivered(workbooks[w], limit, stop_every, range), general) << "read limit " << limit;
+            }
 }
 
 // A cell record that the end of the file cuts is not shown as a value made of the end's stand-in bytes:
