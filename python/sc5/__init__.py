@@ -27,6 +27,16 @@ and 6 (output) have no counterpart, since the package writes nothing.
 
 sc5.distributed spreads a folder or list of worksheets over a dask.distributed cluster.
 """
+import importlib.util as _util
+import os as _os
+
+if _util.find_spec(__name__ + "._sc5") is None:
+    # Run from python/ (or with it on sys.path), the source folder shadows the installed package.
+    raise ImportError(f"sc5: {_os.path.dirname(__file__)} holds no built extension: it is the package's source "
+                      "folder, not the installed package. Install it (pip install --no-build-isolation "
+                      "--no-index ./python, see python/README) and import it from outside python/, or run "
+                      "python with -P so that the current folder is not searched first")
+
 from ._errors import (
     DamagedWorksheet,
     DamagedWorksheetWarning,
@@ -67,4 +77,4 @@ for _name in __all__:
     _obj = globals()[_name]
     if isinstance(_obj, type):
         _obj.__module__ = __name__
-del _name, _obj
+del _name, _obj, _util, _os
