@@ -1,7 +1,8 @@
 // make_corpus.cpp - writes seed inputs for the fuzz targets from the worksheet builder:
 //
-//   make_corpus DIR   writes DIR/workbook/* (host header + worksheet) and DIR/host_file/* (scripts +
-//                     worksheet)
+//   make_corpus DIR [WORKBOOK...]   writes DIR/workbook/* (host header + worksheet), DIR/host_file/*
+//                                   (scripts + worksheet) and DIR/render/* (render header + worksheet,
+//                                   the WORKBOOKs given too)
 //
 // The seeds cover the builder's random workbooks, a dense one, and a few shapes that reach the walk's
 // limits (the last row, 256 columns, a file that ends inside a sheet), each under several host
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -156,11 +158,22 @@ Bytes concat(const Bytes& a, const Bytes& c) {
     return out;
 }
 
+Bytes read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.eof() && !in) throw std::runtime_error("cannot read " + path.string());
+    return bytes;
+}
+
+// fuzz_render's header: stop every byte 0 + 1 cells, flags (0x01 CSV guard, 0x02 column pages, 0x04 the
+// columns of bytes 2 to 3, 0x08 info as text), first and last column.
+std::vector<Bytes> render_headers() { return {{0, 0, 0, 0}, {2, 0x01 | 0x02, 0, 0}, {6, 0x04 | 0x08, 1, 3}}; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DIR [WORKBOOK...]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path root = argv[1];
@@ -168,6 +181,8 @@ int main(int argc, char** argv) {
     const auto hf_dir = root / "host_file";
     std::filesystem::create_directories(wb_dir);
     std::filesystem::create_directories(hf_dir);
+    const auto render_dir = root / "render";
+    std::filesystem::create_directories(render_dir);
 
     const auto sheets = worksheets();
     const auto hosts = host_behaviours();
@@ -185,6 +200,20 @@ int main(int argc, char** argv) {
             Bytes in = {static_cast<uint8_t>(s.answers.size()), static_cast<uint8_t>(s.ops.size())};
             in = concat(concat(concat(in, s.answers), s.ops), sheets[i].second);
             write_file(hf_dir / ("seed-" + s.name + "-" + sheets[i].first), in);
+            ++n;
+        }
+    }
+    // Every worksheet under one of the render headers in rotation; each given workbook under all.
+    const std::vector<Bytes> renders = render_headers();
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        write_file(render_dir / ("seed-" + sheets[i].first), concat(renders[i % renders.size()], sheets[i].second));
+        ++n;
+    }
+    for (int a = 2; a < argc; ++a) {
+        const Bytes workbook = read_file(argv[a]);
+        const std::string stem = std::filesystem::path(argv[a]).stem().string();
+        for (size_t k = 0; k < renders.size(); ++k) {
+            write_file(render_dir / ("seed-" + stem + "-" + std::to_string(k)), concat(renders[k], workbook));
             ++n;
         }
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets in build-fuzz (clang; libFuzzer with ASan + UBSan) and runs each over its
-# committed corpus (fuzz/corpus/workbook, fuzz/corpus/host_file): every input once, then fuzzing from
-# the corpus for FUZZ_SECONDS (default 60), the two targets side by side. A crash, a failed check, a
+# committed corpus (fuzz/corpus/workbook, fuzz/corpus/host_file, fuzz/corpus/render): every input once,
+# then fuzzing from the corpus for FUZZ_SECONDS (default 60), the three targets side by side. A crash, a failed check, a
 # leak or an input that runs over 10 seconds (a hang) makes the script exit non-zero; the input is left
 # in build-fuzz/regression/<target>/.
 #
@@ -13,9 +13,10 @@ jobs=${SC5_JOBS:-$(nproc)}
 build="$root/build-fuzz"
 bash "$root/scripts/install-packages.sh" run test fuzz
 
+# The tools' libraries are configured for fuzz_render (its writers); only the fuzz targets are built.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSC5_BUILD_FUZZ=ON \
-  -DSC5_BUILD_TESTS=OFF -DSC5_BUILD_TOOLS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target fuzz_workbook fuzz_host_file
+  -DSC5_BUILD_TESTS=OFF -DSC5_BUILD_TOOLS=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target fuzz_workbook fuzz_host_file fuzz_render
 
 # One target: replay, then fuzz from a copy of the corpus so the committed one stays as it is.
 run_target() {
@@ -40,8 +41,11 @@ run_target fuzz_workbook &
 wb=$!
 run_target fuzz_host_file &
 hf=$!
+run_target fuzz_render &
+rd=$!
 wait "$wb" || status=1
 wait "$hf" || status=1
+wait "$rd" || status=1
 if [[ $status -ne 0 ]]; then
   echo "fuzz regression: FAILED (inputs in $build/regression/)" >&2
   exit 1
