@@ -6,12 +6,15 @@
 #include "damage_report.h"
 #include "exit_status.h"
 #include "file_digest.h"
+#include "shown_name.h"
 #include "input_file.h"
 #include "workbook_reader.h"
 #include "writers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace sc5view {
 
@@ -106,17 +109,36 @@ void check_sheets(const Options& o, int sheets) {
 }
 
 
+// The tool that unpacks a file beginning with `head`, when it is a compressed file: worksheets kept
+// in archives often are.
+const char* decompressor_of(const std::vector<uint8_t>& head) {
+    struct Magic {
+        std::string_view bytes;
+        const char* tool;
+    };
+    static constexpr Magic kMagic[] = {
+        {"\x1f\x8b", "zcat"}, {"BZh", "bzcat"}, {"\xfd" "7zXZ", "xzcat"}, {"\x28\xb5\x2f\xfd", "zstdcat"},
+    };
+    for (const Magic& m : kMagic)
+        if (head.size() >= m.bytes.size() && std::memcmp(head.data(), m.bytes.data(), m.bytes.size()) == 0) return m.tool;
+    return nullptr;
+}
+
 // A file the filter refused: a worksheet cut short within its header (it begins as one, and the
 // filter's reads met its end) is damaged, with nothing that could be read; anything else is no
 // worksheet.
 [[noreturn]] void refuse(const ConvertContext& c, const std::string& input, const InputFile& file) {
     const char* signature = c.filter->api().Signature;
     const size_t n = signature ? std::strlen(signature) : 0;
-    const std::vector<uint8_t> head = file.head(input, n);
-    const bool begins_as_one = n > 0 && !head.empty() && std::memcmp(head.data(), signature, head.size()) == 0;
+    const std::vector<uint8_t> head = file.head(input, std::max<size_t>(n, 6));
+    const size_t compared = std::min(n, head.size());
+    const bool begins_as_one = n > 0 && compared > 0 && std::memcmp(head.data(), signature, compared) == 0;
     if (begins_as_one && file.host_file().reads_at_end() > 0)
         throw ConvertError(Exit::Damaged, "the file ends within its header: it is cut short, and nothing of it "
                                           "could be read");
+    if (const char* tool = decompressor_of(head))
+        throw ConvertError(Exit::NotWorksheet, std::string("not a SuperCalc 5 worksheet: it is compressed (") + tool +
+                                                   " " + (input == "-" ? "FILE" : shown_name(input)) + " | sc5view -)");
     throw ConvertError(Exit::NotWorksheet, "not a SuperCalc 5 worksheet");
 }
 

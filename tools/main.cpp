@@ -142,7 +142,9 @@ int run(int argc, char** argv) {
         print_version(o);
         return code_of(Exit::Ok);
     }
-    if (o.inputs.empty()) return usage_error("no input file");
+    if (o.inputs.empty())
+        return usage_error(::isatty(STDIN_FILENO) ? "no input file"
+                                                  : "no input file (standard input is read when named: sc5view - <FILE)");
     if (o.format == Format::Xlsx && !xlsx_available())
         return usage_error("this sc5view was built without libzip and libxml2: --format xlsx is not available");
     if (o.format == Format::Ods && !ods_available())

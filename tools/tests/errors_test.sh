@@ -32,6 +32,13 @@ mkdir folder.cal
 # --- inputs ---
 expect 4 '^sc5view: missing\.cal: cannot open: No such file or directory$' missing.cal
 expect 4 '^sc5view: folder\.cal: read error: Is a directory$' folder.cal
+# Hints: a compressed worksheet names the tool that unpacks it; standard input redirected without -.
+gzip -c good.cal >good.cal.gz
+expect 5 '^sc5view: good\.cal\.gz: not a SuperCalc 5 worksheet: it is compressed \(zcat good\.cal\.gz \| sc5view -\)$' good.cal.gz
+"$sc5view" <good.cal >stdout.txt 2>stderr.txt
+[[ $? -eq 2 ]] && grep -q '^sc5view: no input file (standard input is read when named: sc5view - <FILE)$' stderr.txt ||
+  fail "sc5view <good.cal: $(cat stderr.txt)"
+rm good.cal.gz
 # A worksheet cut within its header is cut short (8), not something else: nothing of it is written.
 expect 8 '^sc5view: short\.cal: the file ends within its header: it is cut short, and nothing of it could be read$' short.cal
 [[ ! -s stdout.txt ]] || fail "short.cal wrote to standard output"
