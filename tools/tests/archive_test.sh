@@ -203,5 +203,18 @@ for format in xlsx ods; do
 done
 rm -f piped.*
 
+# --- the same inputs give the same bytes, run after run, for an archive's checksums ------------------
+# Two seconds apart, so that a date taken from the clock would differ (ZIP dates count in two seconds).
+digests() {
+  for format in xlsx ods csv json; do "$sc5view" -r -j 4 --format $format -o "$1/$format/" in 2>/dev/null; done
+  "$sc5view" -r --format sqlite -o "$1/all.db" in 2>/dev/null
+  (cd "$1" && find . -type f | sort | xargs sha256sum)
+}
+digests run1 >run1.sha
+sleep 2
+digests run2 >run2.sha
+[[ $(grep -c '\.xlsx$' run1.sha) -eq 4 && $(grep -c '\.ods$' run1.sha) -eq 4 ]] || fail "the runs wrote: $(cat run1.sha)"
+diff run1.sha run2.sha >/dev/null || fail "two runs gave other bytes: $(diff run1.sha run2.sha | head -6)"
+
 [[ $failures -eq 0 ]] && echo "archive cases pass"
 exit $((failures > 0))
