@@ -1,7 +1,7 @@
 # Installation, in two components that the Debian packages of cmake/Package.cmake follow:
 #
-#   runtime   the filter under its soname (lib/libsc5filter.so.1 and the file it names), sc5view and
-#             its man page
+#   runtime   the filter under its soname (lib/libsc5filter.so.1 and the file it names), sc5view, its
+#             man page and bash completion, the file(1) magic and the shared-mime-info type
 #   dev       the header, the unversioned development name libsc5filter.so, a pkg-config file and a
 #             CMake package
 #   python    the Python package sc5 for the system's interpreter, when the extension is built
@@ -38,6 +38,14 @@ install(TARGETS sc5filter_headers EXPORT sc5filterTargets)
 install(FILES ${PROJECT_SOURCE_DIR}/include/sc5filter.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 if(TARGET sc5view)
   install(TARGETS sc5view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  # Worksheets known by their signature to file(1) (Debian's place for a package's magic, which
+  # postinst compiles) and to shared-mime-info; sc5view's bash completion.
+  install(FILES ${PROJECT_SOURCE_DIR}/data/sc5filter.magic DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/file
+          RENAME ${SC5_RUNTIME_PACKAGE} COMPONENT runtime)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/sc5filter-mime.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages
+          RENAME ${SC5_RUNTIME_PACKAGE}.xml COMPONENT runtime)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/sc5view.bash-completion
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME sc5view COMPONENT runtime)
 endif()
 
 # CMake package: the exported targets, a config file that includes them, and a version file.

@@ -35,6 +35,8 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${SC5_RUNTIME_PACKAGE})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION utils)
+# file(1) compiles the package's magic in postinst; the completion needs bash-completion.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SUGGESTS "file, bash-completion")
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "SuperCalc 5 worksheet filter and viewer
 libsc5filter is a format filter for SuperCalc 5 worksheets, which viewer hosts
 load with dlopen; sc5view shows the worksheets through it as text grids, or

@@ -11,6 +11,7 @@
 #                      format: exit 6, nothing left
 #   sc5view.batch      many inputs in parallel give the same files as one at a time
 #   sc5view.archive    every input of a batch accounted for: manifest, status, exit code, folder trees
+#   sc5view.data       the file(1) magic, the shared-mime-info type and the bash completion
 #   sc5view.sqlite     --format sqlite read back with Python's sqlite3 and the sqlite3 shell against JSON
 #   sc5view.xlsx       the xlsx output read back with openpyxl
 #   sc5view.xlsx_exact numbers bit-exact, errors, escaped texts, the same bytes twice, SOURCE_DATE_EPOCH
@@ -80,6 +81,8 @@ add_test(NAME sc5view.batch
 add_test(NAME sc5view.archive
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/archive_test.sh $<TARGET_FILE:sc5view>
           $<TARGET_FILE:sc5_make_workbooks> ${examples} ${scratch}/archive)
+add_test(NAME sc5view.data
+  COMMAND bash ${PROJECT_SOURCE_DIR}/data/check_data.sh $<TARGET_FILE:sc5view> ${examples} ${scratch}/data)
 add_test(NAME sc5view.sqlite
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/sqlite_test.sh $<TARGET_FILE:sc5view>
           $<TARGET_FILE:sc5_make_workbooks> ${examples} ${scratch}/sqlite)
