@@ -110,6 +110,8 @@ add_custom_target(sc5_install_docs ALL DEPENDS ${SC5_DOC_OUTPUTS})
 install(FILES ${SC5_DOC_DIR}/sc5view.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright ${SC5_DOC_DIR}/${SC5_RUNTIME_PACKAGE}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${SC5_RUNTIME_PACKAGE} COMPONENT runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/deb/sc5filter.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${SC5_RUNTIME_PACKAGE} COMPONENT runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright ${SC5_DOC_DIR}/${SC5_DEV_PACKAGE}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${SC5_DEV_PACKAGE} COMPONENT dev)
 

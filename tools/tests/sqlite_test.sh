@@ -46,8 +46,10 @@ for (fid, path, size, sha, status, message, nsheets, ncells), book in zip(files,
         assert cols == [(c["name"], c["width"]) for c in s["columns"]], (path, s["sheet"])
         got = db.execute("select ref, row, col, kind, value, text, shown, iso, style, alignment from cells "
                          "where file = ? and sheet = ? order by row, col", (fid, s["sheet"])).fetchall()
-        want = [(c["ref"], c["row"], c["col"], c["kind"], c.get("value"), c.get("text"), c.get("shown"),
-                 c.get("iso"), c["display"]["style"] if "display" in c else None, c["alignment"])
+        # A value of many digits reads back from JSON as an integer: the double is the same.
+        want = [(c["ref"], c["row"], c["col"], c["kind"], float(c["value"]) if "value" in c else None,
+                 c.get("text"), c.get("shown"), c.get("iso"), c["display"]["style"] if "display" in c else None,
+                 c["alignment"])
                 for c in s["cells"]]
         assert len(got) == len(want), (path, s["sheet"], len(got), len(want))
         for g, w in zip(got, want):
