@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (scripts/package.sh), installs the runtime package on this machine, runs
 # the installed sc5view on every example workbook against its golden output, checks that it found the
-# filter by its soname without the -dev package; then installs the Python package too and reads every
+# filter by its soname without the -dev package, that the file(1) magic, the shared-mime-info type
+# and the bash completion work; then installs the Python package too and reads every
 # example with Debian's interpreter, cell for cell as the installed sc5view's JSON; removes both again.
 # Needs root (or sudo).
 set -euo pipefail
@@ -42,6 +43,17 @@ for name in showcase budget wide; do
       diff -u "$root/tests/golden/$name.txt" "$work/$name.txt" | head -20 >&2; exit 1; }
   echo "check-packages: $name.cal as tests/golden/$name.txt"
 done
+
+step "the worksheet type: file(1) magic, shared-mime-info, bash completion"
+[[ $(file -b -m /usr/share/file/sc5filter.mgc "$root/examples/budget.cal") == "SuperCalc 5 worksheet" ]] ||
+  { echo "check-packages: the installed file(1) magic does not know budget.cal" >&2; exit 1; }
+type=$(gio info -a standard::content-type "$root/examples/budget.cal" | sed -n 's/^ *standard::content-type: //p')
+[[ $type == application/x-supercalc5 ]] ||
+  { echo "check-packages: shared-mime-info takes budget.cal for $type" >&2; exit 1; }
+[[ $(bash -c 'source /usr/share/bash-completion/completions/sc5view; COMP_WORDS=(sc5view --format s); COMP_CWORD=2
+               _sc5view; echo "${COMPREPLY[*]}"') == sqlite ]] ||
+  { echo "check-packages: the installed completion does not complete --format" >&2; exit 1; }
+echo "check-packages: budget.cal is application/x-supercalc5 to file -m and to GIO"
 
 step "install $(basename "$python")"
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$python" >/dev/null

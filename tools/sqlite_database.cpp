@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace sc5view {
 
@@ -241,6 +242,15 @@ SqliteDatabase::SqliteDatabase(const std::string& target, const std::vector<std:
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
+    try {
+        create(paths);
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+void SqliteDatabase::create(const std::vector<std::string>& paths) {
     if (sqlite3_open_v2(temp_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         fail("cannot open");
     // A write-ahead log keeps the database whole when the process is killed within a workbook's
@@ -272,9 +282,18 @@ SqliteDatabase::SqliteDatabase(const std::string& target, const std::vector<std:
 }
 
 SqliteDatabase::~SqliteDatabase() {
-    for (sqlite3_stmt* s : {insert_cell_, insert_cells_, insert_sheet_, insert_column_, update_file_}) sqlite3_finalize(s);
+    if (!finished_) release();
+}
+
+void SqliteDatabase::release() {
+    for (sqlite3_stmt*& s : {std::ref(insert_cell_), std::ref(insert_cells_), std::ref(insert_sheet_),
+                             std::ref(insert_column_), std::ref(update_file_)}) {
+        sqlite3_finalize(s);
+        s = nullptr;
+    }
     if (db_) sqlite3_close(db_);
-    if (!finished_) ::unlink(temp_.c_str());
+    db_ = nullptr;
+    for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((temp_ + suffix).c_str());
 }
 
 std::unique_ptr<SheetWriter> SqliteDatabase::writer(size_t input, const InputRecord& record) {
@@ -306,11 +325,22 @@ void SqliteDatabase::update_file(size_t input, const InputRecord& r) {
 }
 
 void SqliteDatabase::finish() {
-    for (sqlite3_stmt*& s : {std::ref(insert_cell_), std::ref(insert_cells_), std::ref(insert_sheet_), std::ref(insert_column_), std::ref(update_file_)}) {
+    exec(kIndexes);
+    // Everything the log holds goes into the database file before it takes its name, and the file
+    // leaves the log behind, so that it opens alone, on a read-only medium too. A log that cannot be
+    // written back (a full disk) fails the run rather than being lost with the rename.
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
+        fail("cannot write back the log");
+    sqlite3_stmt* mode = prepare("PRAGMA journal_mode = DELETE");
+    const bool left_log = sqlite3_step(mode) == SQLITE_ROW &&
+                          std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "delete") == 0;
+    sqlite3_finalize(mode);
+    if (!left_log) fail("cannot leave the log");
+    for (sqlite3_stmt*& s : {std::ref(insert_cell_), std::ref(insert_cells_), std::ref(insert_sheet_),
+                             std::ref(insert_column_), std::ref(update_file_)}) {
         sqlite3_finalize(s);
         s = nullptr;
     }
-    exec(kIndexes);
     if (sqlite3_close(db_) != SQLITE_OK) fail("cannot close");
     db_ = nullptr;
     const int rc = no_clobber_ ? ::link(temp_.c_str(), target_.c_str()) : ::rename(temp_.c_str(), target_.c_str());

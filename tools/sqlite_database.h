@@ -50,6 +50,9 @@ private:
     [[noreturn]] void fail(const std::string& what);
     [[noreturn]] void fail_plain(int err);
     void update_file(size_t input, const InputRecord& record);
+    void create(const std::vector<std::string>& paths);
+    // Closes the database and removes its temporary file with the log beside it.
+    void release();
 
     std::string target_;
     std::string temp_;

@@ -216,5 +216,28 @@ digests run2 >run2.sha
 [[ $(grep -c '\.xlsx$' run1.sha) -eq 4 && $(grep -c '\.ods$' run1.sha) -eq 4 ]] || fail "the runs wrote: $(cat run1.sha)"
 diff run1.sha run2.sha >/dev/null || fail "two runs gave other bytes: $(diff run1.sha run2.sha | head -6)"
 
+# --- a full disk: one line with the cause, exit 6, nothing left behind (a small tmpfs, where this may
+# mount one) ----------------------------------------------------------------------------------------
+mkdir -p full
+if [[ $(id -u) -eq 0 ]] && mount -t tmpfs -o size=1m tmpfs full 2>/dev/null; then
+  trap 'umount "$scratch/full" 2>/dev/null' EXIT
+  "$make" dense 400000 full.cal || exit 1
+  for format in text csv json xlsx ods sqlite; do
+    inputs=(full.cal)
+    [[ $format == sqlite ]] && inputs+=(a/x.cal)  # the database of the batch, when the next input fits
+    "$sc5view" --format $format --sheet 1 -o full/out.$format "${inputs[@]}" 2>err.txt
+    rc=$?
+    [[ $rc -eq 6 ]] || fail "$format to a full disk exited with $rc"
+    grep -v '^sc5view: .* converted, ' err.txt | grep -qv 'No space left on device\|database or disk is full' &&
+      fail "$format to a full disk: $(cat err.txt)"
+    [[ $(grep -c 'full\.cal' err.txt) -eq 1 ]] || fail "$format to a full disk: not one line: $(cat err.txt)"
+    only_files full
+    rm -rf full/* full/.??*
+  done
+  umount full && trap - EXIT
+else
+  echo "skipped: a full disk (no tmpfs can be mounted here)"
+fi
+
 [[ $failures -eq 0 ]] && echo "archive cases pass"
 exit $((failures > 0))
