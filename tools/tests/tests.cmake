@@ -128,6 +128,13 @@ if(PACKAGES_FOUND)
   add_test(NAME sc5view.ods
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_ods.py $<TARGET_FILE:sc5view>
             $<TARGET_FILE:sc5_make_probe_workbook> ${examples} ${scratch}/ods)
+  # sc5view.dates: the probe's dates, times and values that stand for no date, the same in JSON, the
+  # grid's text, CSV, ods and xlsx (read with openpyxl).
+  if(no_openpyxl EQUAL 0)
+    add_test(NAME sc5view.dates
+      COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_dates.py $<TARGET_FILE:sc5view>
+              $<TARGET_FILE:sc5_make_probe_workbook> ${scratch}/dates)
+  endif()
 endif()
 
 # sc5view.libreoffice: every example and a probe workbook of rounding ties, dates with times, large and
