@@ -731,6 +731,7 @@
     return true;
   }
 
+  $('goto').addEventListener('input', (e) => e.target.removeAttribute('aria-invalid'));
   $('goto').addEventListener('keydown', (e) => {
     if (e.key === 'Escape') { e.preventDefault(); grid.focus(); }
     if (e.key !== 'Enter') return;

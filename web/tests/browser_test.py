@@ -456,6 +456,9 @@ def check_cell_bar(driver, path, reference, shots):
     go_to(driver, "ZZZ99999")
     invalid = driver.execute_script("return document.getElementById('goto').getAttribute('aria-invalid')")
     check(invalid == "true", "%s: Go to a cell beyond the sheet is not marked invalid (%r)" % (name, invalid))
+    driver.find_element(By.ID, "goto").send_keys(Keys.BACKSPACE)
+    invalid = driver.execute_script("return document.getElementById('goto').getAttribute('aria-invalid')")
+    check(invalid is None, "%s: the Go to box stays marked invalid while it is edited (%r)" % (name, invalid))
     driver.find_element(By.ID, "goto").send_keys(Keys.ESCAPE)
     print("ok   %s: the cell bar of %d cells (one of each kind, style and alignment) as sc5view's JSON" % (name, shown))
 
