@@ -25,8 +25,11 @@
 #include "xml_document.h"
 #include "zip_package.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -50,6 +53,9 @@ constexpr char kWorksheetStart[] =
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
     "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
 constexpr char kSharedStringsStart[] = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+// The room the head of a worksheet keeps for its <dimension>, filled in when the sheet ends (the rest
+// of the room is spaces between elements): the longest reference is XFD1048576:XFD1048576.
+constexpr size_t kDimensionRoom = 48;
 constexpr char kPageMargins[] =
     "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
 
@@ -71,6 +77,10 @@ std::string column_letters(unsigned index) {
     std::string s;
     for (unsigned n = index + 1; n > 0; n = (n - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
     return s;
+}
+
+[[noreturn]] void scratch_failed() {
+    throw ConvertError(Exit::Output, std::string(kFormat) + ": a scratch write failed: " + std::strerror(errno ? errno : EIO));
 }
 
 void append_number(unsigned long long v, std::string& out) {
@@ -98,13 +108,31 @@ using Scratch = std::unique_ptr<FILE, ScratchCloser>;
 struct ScratchPart {
     Scratch file;
     std::string pending;
+    size_t written = 0;  // bytes already in the file
 
+    void start(FILE* f) {
+        file.reset(f);
+        pending.clear();
+        pending.reserve(kFlushAt * 2);
+        written = 0;
+    }
     void flush_if_full() {
         if (pending.size() >= kFlushAt) flush();
     }
     void flush() {
         write_scratch(file.get(), pending, kFormat);
+        written += pending.size();
         pending.clear();
+    }
+    // Writes `bytes` over the same number of bytes at `at` of the part, in the file or still pending.
+    void patch(size_t at, std::string_view bytes) {
+        if (at >= written) {
+            pending.replace(at - written, bytes.size(), bytes);
+            return;
+        }
+        if (std::fseek(file.get(), static_cast<long>(at), SEEK_SET) != 0) scratch_failed();
+        write_scratch(file.get(), bytes, kFormat);
+        if (std::fseek(file.get(), 0, SEEK_END) != 0) scratch_failed();
     }
     // Writes the rest and hands the file over, ready to be read from its start.
     FILE* finish() {
@@ -119,8 +147,7 @@ public:
     XlsxWriter(const std::string& path, std::string source_name)
         : path_(path), source_name_(std::move(source_name)), date_(package_date()), zip_(path, kFormat, date_) {
         prepare_libxml2();
-        strings_.file.reset(scratch_file(scratch_dir(), kFormat));
-        strings_.pending.reserve(kFlushAt * 2);
+        strings_.start(scratch_file(scratch_dir(), kFormat));
         strings_.pending += kXmlDeclaration;
         strings_.pending += kSharedStringsStart;
     }
@@ -128,11 +155,11 @@ public:
     void begin_sheet(const SheetLayout& layout) override {
         layout_ = layout;
         sheet_names_.push_back("Sheet" + std::to_string(layout.index + 1));
-        sheet_.file.reset(scratch_file(scratch_dir(), kFormat));
-        sheet_.pending.reserve(kFlushAt * 2);
+        sheet_.start(scratch_file(scratch_dir(), kFormat));
         columns_.clear();
         for (unsigned c = layout.first; layout.has_columns() && c <= layout.last; ++c)
             columns_.push_back(column_letters(c));
+        used_ = UsedRange{};
         sheet_head(layout);
     }
 
@@ -140,13 +167,20 @@ public:
         row_text_.clear();
         append_number(static_cast<unsigned long long>(row) + 1, row_text_);
         row_open_ = false;
-        for (size_t i = 0; i < cells.size(); ++i) write_cell(columns_[i], cells[i]);
-        if (row_open_) sheet_.pending += "</row>";
+        for (size_t i = 0; i < cells.size(); ++i) {
+            column_ = layout_.first + static_cast<unsigned>(i);
+            write_cell(columns_[i], cells[i]);
+        }
+        if (row_open_) {
+            sheet_.pending += "</row>";
+            used_.add_row(row, row_first_, column_written_);
+        }
         sheet_.flush_if_full();
         strings_.flush_if_full();
     }
 
     void end_sheet() override {
+        sheet_.patch(dimension_at_, dimension());
         std::string& out = sheet_.pending;
         out += "</sheetData>";
         out += kPageMargins;
@@ -200,6 +234,8 @@ private:
         std::string& out = sheet_.pending;
         out += kXmlDeclaration;
         out += kWorksheetStart;
+        dimension_at_ = sheet_.written + out.size();
+        out.append(kDimensionRoom, ' ');
         out += sheets_.empty() ? "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
                                : "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>";
         out += "<sheetFormatPr defaultRowHeight=\"15\"/>";
@@ -227,7 +263,9 @@ private:
             out += row_text_;
             out += "\">";
             row_open_ = true;
+            row_first_ = column_;
         }
+        column_written_ = column_;
         out += "<c r=\"";
         out += column;
         out += row_text_;
@@ -267,6 +305,20 @@ private:
         out += "><v>";
         append_double(value, out);
         out += "</v></c>";
+    }
+
+    // The cells a sheet holds, from its first row and column to its last (A1 when it holds none), as
+    // readers take them from the head of the sheet; padded with spaces to the room kept for it.
+    std::string dimension() const {
+        std::string ref = "A1";
+        if (used_.any()) {
+            ref = column_letters(used_.first_column) + std::to_string(used_.first_row + 1);
+            if (used_.first_row != used_.last_row || used_.first_column != used_.last_column)
+                ref += ':' + column_letters(used_.last_column) + std::to_string(used_.last_row + 1);
+        }
+        std::string element = "<dimension ref=\"" + ref + "\"/>";
+        element.resize(kDimensionRoom, ' ');
+        return element;
     }
 
     // The error value as spreadsheet programs read and keep it: the formula NA() with the error as its
@@ -393,6 +445,26 @@ private:
     std::vector<std::string> columns_;  // the letters of each delivered column
     std::string row_text_;              // the row's number as its cells' references hold it
     bool row_open_ = false;             // the row's element has begun
+    unsigned column_ = 0;               // the column of the cell being written
+    unsigned row_first_ = 0;            // the row's first column written
+    unsigned column_written_ = 0;       // the row's last column written so far
+    // The rows and columns of the cells written in the sheet.
+    struct UsedRange {
+        int first_row = -1, last_row = -1;
+        unsigned first_column = 0, last_column = 0;
+        bool any() const { return first_row >= 0; }
+        void add_row(int row, unsigned first, unsigned last) {
+            if (!any()) {
+                first_row = row;
+                first_column = first;
+                last_column = last;
+            }
+            last_row = row;
+            first_column = std::min(first_column, first);
+            last_column = std::max(last_column, last);
+        }
+    } used_;
+    size_t dimension_at_ = 0;  // where the sheet's dimension goes
     std::unordered_map<FormatKey, CellFormats, FormatKeyHash> cell_formats_;
     std::map<std::pair<std::string, uint16_t>, unsigned> styles_by_key_;
     std::vector<XlsxCellStyle> styles_;

@@ -4,7 +4,8 @@
   check_xlsx.py SC5VIEW EXAMPLES_DIR SCRATCH_DIR
 
 Every non-empty cell of the JSON output must be in the workbook with the same text or value; sheet
-names, column widths, number formats and alignments are checked against what the examples hold. An
+names, the range of the cells each sheet holds, column widths, number formats and alignments are
+checked against what the examples hold. An
 error cell holds the formula NA() and, for readers that take stored results, the error value #N/A.
 """
 import json
@@ -15,6 +16,7 @@ import subprocess
 import sys
 
 import openpyxl
+from openpyxl.utils import get_column_letter
 from openpyxl.utils.datetime import from_excel
 
 sc5view, examples, scratch = sys.argv[1:4]
@@ -33,7 +35,8 @@ def convert(book):
     subprocess.run([sc5view, "--format", "xlsx", "-o", target, os.path.join(examples, book)], check=True)
     described = subprocess.run([sc5view, "--format", "json", os.path.join(examples, book)], check=True,
                                capture_output=True).stdout
-    return openpyxl.load_workbook(target), openpyxl.load_workbook(target, data_only=True), json.loads(described)
+    return (openpyxl.load_workbook(target), openpyxl.load_workbook(target, data_only=True), json.loads(described),
+            openpyxl.load_workbook(target, read_only=True))
 
 
 def same_number(got, value):
@@ -44,13 +47,20 @@ def same_number(got, value):
 
 
 def sweep(book):
-    wb, stored, described = convert(book)
+    wb, stored, described, streamed = convert(book)
     check(wb.sheetnames == ["Sheet%d" % s["sheet"] for s in described["sheets"]], f"{book}: sheet names {wb.sheetnames}")
     for sheet in described["sheets"]:
         ws = wb["Sheet%d" % sheet["sheet"]]
         for col in sheet["columns"]:
             width = ws.column_dimensions[col["name"]].width
             check(math.floor(width) == col["width"], f"{book} {ws.title} column {col['name']}: width {width}, not {col['width']}")
+        # The range of the written cells, which readers that stream a sheet take from its head.
+        written = [c for c in sheet["cells"] if c["kind"] != "text" or c["text"]]
+        if written:
+            rows, cols = [c["row"] + 1 for c in written], [c["col"] + 1 for c in written]
+            want = get_column_letter(min(cols)) + str(min(rows)) + ":" + get_column_letter(max(cols)) + str(max(rows))
+            got = streamed["Sheet%d" % sheet["sheet"]].calculate_dimension()
+            check(got == want, f"{book} {ws.title}: dimension {got}, not {want}")
         for cell in sheet["cells"]:
             got = ws[cell["ref"]].value
             where = f"{book} {ws.title}!{cell['ref']}"
