@@ -701,10 +701,10 @@
       found = { workbook: wb, query, cells: wb.cells, count: a.count, matches: a.matches, at: -1 };
     }
     if (!found.matches.length) { $('find-count').textContent = 'no match'; return; }
-    const n = found.matches.length;
+    const n = found.matches.length / 3;  // sheet, row, column triples
     found.at = step === 0 ? Math.max(found.at, 0) : (found.at + step + n) % n;
     if (found.at < 0) found.at = 0;
-    const [sheet, row, col] = found.matches[found.at];
+    const [sheet, row, col] = found.matches.subarray(3 * found.at, 3 * found.at + 3);
     $('find-count').textContent = (found.at + 1).toLocaleString('en-US') + ' of ' + found.count.toLocaleString('en-US') +
       (found.count === 1 ? ' match' : ' matches');
     if (sheet !== wb.sheet) showSheet(sheet);

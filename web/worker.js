@@ -101,8 +101,14 @@
       if (!mod._sc5web_copy(session, q.sheet, q.firstRow, q.firstCol, q.lastRow, q.lastCol)) return { failure: message() };
       return { text: result(), html: mod.UTF8ToString(mod._sc5web_extra(), mod._sc5web_extra_size()) };
     },
-    find: (q) => withText(q.query, (query) => mod._sc5web_find(session, query, q.limit))
-      ? JSON.parse(result()) : { failure: message() },
+    find: (q) => {
+      if (!withText(q.query, (query) => mod._sc5web_find(session, query, q.limit))) return { failure: message() };
+      // The matches as sheet, row, column triples in one array, which passes to the page without a copy.
+      const found = JSON.parse(result());
+      const matches = new Int32Array(found.matches.length * 3);
+      found.matches.forEach((m, i) => matches.set(m, 3 * i));
+      return { count: found.count, matches, transfer: [matches.buffer] };
+    },
     json: () => download(() => withText(name, (n) => mod._sc5web_session_json(session, n, STEP_CELLS))),
     csv: (q) => download(() => mod._sc5web_session_csv(session, q.sheet + 1)),
   };
@@ -117,6 +123,8 @@
     } catch (err) {
       answer = { failure: String(err && err.message || err) };
     }
-    post(Object.assign({ type: 'answer', ask: m.ask }, answer));
+    const transfer = answer.transfer || [];
+    delete answer.transfer;
+    post(Object.assign({ type: 'answer', ask: m.ask }, answer), transfer);
   };
 })();
