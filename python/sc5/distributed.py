@@ -1,4 +1,5 @@
-"""Worksheet archives over a dask.distributed cluster: one task per file, run in a worker process.
+"""Worksheet archives over a dask.distributed cluster: small files batched per task, results gathered as
+they complete, and every cell of an archive as a lazy dask DataFrame.
 
     from dask.distributed import Client
     import sc5.distributed
@@ -11,7 +12,9 @@
         else:
             print(r.path, r.error_type, r.error)       # e.g. NotAWorksheet
 
-Every file gets a FileResult, in the order of the input: its value, or the failure that stopped it. A
+Every file gets a FileResult, in the order of the input: its value, or the failure that stopped it
+(iter_archive gives them as they come). Files are grouped into tasks of about `batch_bytes` each, so
+that a task's overhead is spread over many small files while a large file is a task of its own. A
 failure of the workbook itself (sc5.Error: not a worksheet, damaged, unreadable) is final and
 reported as it is. When a worker dies while it converts a file, the scheduler gives the task to
 another worker, up to the cluster's allowed failures (distributed.scheduler.allowed-failures,
@@ -20,20 +23,28 @@ never left out. Other exceptions from `convert` are retried `retries` times firs
 
 The paths must name the same files on every worker (a shared file system). For an archive too big to
 bring back to the client, pass a `convert` that writes its result beside the workers, for example to
-Parquet or CSV files on the shared file system, and returns only a summary.
+Parquet or CSV files on the shared file system, and returns only a summary; or use cells_frame, whose
+partitions are read by the workers when dask computes them.
 """
 from __future__ import annotations
 
-import glob
+import fnmatch
 import os
-from typing import TYPE_CHECKING, Any, Callable, Dict, Iterable, List, NamedTuple, Optional, Union
+from typing import TYPE_CHECKING, Any, Callable, Dict, Iterable, Iterator, List, NamedTuple, Optional, Union
 
-from ._errors import Error
-from ._workbook import open as open_workbook
+from ._errors import DamagedWorksheet, Error
+from ._workbook import Workbook, open as open_workbook
 
 if TYPE_CHECKING:
     import pandas
     from distributed import Client
+
+#: Files are grouped into tasks of at most this many bytes (a larger file is a task of its own), and of
+#: fewer when that leaves each worker TASKS_PER_WORKER tasks or more to balance.
+BATCH_BYTES = 4 << 20
+TASKS_PER_WORKER = 4
+#: The columns of cells_frame, one row per non-empty cell.
+CELL_COLUMNS = ("file", "sheet", "row", "column", "ref", "kind", "value", "text", "shown", "iso")
 
 #: A folder (its files that match a pattern) or a list of paths.
 PathsOrFolder = Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathLike[str]"]]]
@@ -54,13 +65,23 @@ class FileResult(NamedTuple):
         return self.error_type is None
 
 
-def worksheet_paths(source: "PathsOrFolder", pattern: str = "*.cal") -> List[str]:
-    """The files of a folder that match `pattern` (sorted; case as given), or the paths of a list."""
+def _matches(name: str, pattern: Optional[str]) -> bool:
+    return pattern is None or fnmatch.fnmatchcase(name.lower(), pattern.lower())
+
+
+def worksheet_paths(source: "PathsOrFolder", pattern: Optional[str] = "*.cal") -> List[str]:
+    """The files under a folder, its subfolders included, whose names match `pattern` whatever their
+    case (OLD0.CAL as old0.cal; None: every file, each then recognised by its content), sorted; or the
+    paths of a list, as given."""
     if isinstance(source, (str, os.PathLike)):
         folder = os.fspath(source)
         if not os.path.isdir(folder):
             return [folder]
-        return sorted(p for p in glob.glob(os.path.join(glob.escape(folder), pattern)) if os.path.isfile(p))
+        found = []
+        for top, dirs, files in os.walk(folder):
+            dirs.sort()
+            found += [os.path.join(top, f) for f in files if _matches(f, pattern)]
+        return sorted(p for p in found if os.path.isfile(p))
     return [os.fspath(p) for p in source]
 
 
@@ -77,19 +98,147 @@ def convert_file(path: str, convert: Callable[[str], Any] = every_sheet) -> File
         return FileResult(path, None, type(error).__name__, str(error))
 
 
-def read_archive(client: "Client", source: PathsOrFolder, convert: Callable[[str], Any] = every_sheet, *,
-                 pattern: str = "*.cal", retries: int = 2) -> List[FileResult]:
-    """Converts every worksheet of a folder (the files matching `pattern`) or of a list of paths on the
-    cluster behind `client`, one task per file, and returns one FileResult per file in input order.
-    `convert` (default every_sheet: {sheet index: DataFrame}) runs in the workers and must be picklable."""
-    paths = worksheet_paths(source, pattern)
-    futures = client.map(convert_file, paths, convert=convert, pure=False, retries=retries)  # type: ignore[no-untyped-call]
-    results = []
-    for path, future in zip(paths, futures):
+def convert_batch(paths: List[str], convert: Callable[[str], Any] = every_sheet) -> List[FileResult]:
+    """convert_file for each of a task's files."""
+    return [convert_file(path, convert) for path in paths]
+
+
+def batches(paths: List[str], batch_bytes: int = BATCH_BYTES) -> List[List[str]]:
+    """The paths in order, grouped into runs of about `batch_bytes` (a file that cannot be sized counts
+    as one byte: its task reports it)."""
+    out: List[List[str]] = []
+    size = 0
+    for path in paths:
         try:
-            results.append(future.result())
+            length = max(1, os.path.getsize(path))
+        except OSError:
+            length = 1
+        if out and size + length <= batch_bytes:
+            out[-1].append(path)
+            size += length
+        else:
+            out.append([path])
+            size = length
+    return out
+
+
+def _batch_bytes_for(client: "Client", paths: List[str], batch_bytes: Optional[int]) -> int:
+    """The given size of a task, or one that gives every worker of the cluster TASKS_PER_WORKER tasks
+    (at most BATCH_BYTES, at least 64 KiB)."""
+    if batch_bytes is not None:
+        return batch_bytes
+    workers = max(1, len(client.scheduler_info().get("workers", {})))  # type: ignore[no-untyped-call]
+    total = 0
+    for path in paths:
+        try:
+            total += os.path.getsize(path)
+        except OSError:
+            pass
+    return max(64 << 10, min(BATCH_BYTES, total // (workers * TASKS_PER_WORKER) + 1))
+
+
+def iter_archive(client: "Client", source: PathsOrFolder, convert: Callable[[str], Any] = every_sheet, *,
+                 pattern: Optional[str] = "*.cal", batch_bytes: Optional[int] = None,
+                 retries: int = 2) -> Iterator[FileResult]:
+    """The FileResults of read_archive as their tasks complete, in no fixed order."""
+    from distributed import as_completed
+
+    paths = worksheet_paths(source, pattern)
+    groups = batches(paths, _batch_bytes_for(client, paths, batch_bytes))
+    futures = client.map(convert_batch, groups, convert=convert, pure=False, retries=retries)  # type: ignore[no-untyped-call]
+    paths_of = {future.key: group for future, group in zip(futures, groups)}
+    for future in as_completed(futures):  # type: ignore[no-untyped-call]
+        try:
+            results = future.result()
         except Exception as error:  # the task itself failed: KilledWorker, or convert's own exception
-            results.append(FileResult(path, None, type(error).__name__, str(error)))
+            results = [FileResult(path, None, type(error).__name__, str(error)) for path in paths_of[future.key]]
         finally:
             future.release()
-    return results
+        yield from results
+
+
+def read_archive(client: "Client", source: PathsOrFolder, convert: Callable[[str], Any] = every_sheet, *,
+                 pattern: Optional[str] = "*.cal", batch_bytes: Optional[int] = None,
+                 retries: int = 2) -> List[FileResult]:
+    """Converts every worksheet of a folder (its files and its subfolders' that match `pattern`, in any
+    case) or of a list of paths on the cluster behind `client`, and returns one FileResult per file in
+    input order. `convert` (default every_sheet: {sheet index: DataFrame}) runs in the workers and
+    must be picklable. Files share tasks of up to `batch_bytes` (by default a size that gives each
+    worker a few tasks, at most BATCH_BYTES)."""
+    paths = worksheet_paths(source, pattern)
+    done = {r.path: r for r in iter_archive(client, paths, convert, batch_bytes=batch_bytes, retries=retries)}
+    return [done[path] for path in paths]
+
+
+def _status_row(path: str, kind: str, message: str) -> Dict[str, Any]:
+    return {"file": path, "sheet": -1, "row": -1, "column": -1, "ref": "", "kind": kind, "value": float("nan"),
+            "text": message, "shown": "", "iso": None}
+
+
+def _cells_of(path: str, book: Workbook) -> Dict[str, List[Any]]:
+    columns: Dict[str, List[Any]] = {name: [] for name in CELL_COLUMNS}
+    for sheet in book.sheets:
+        for cell in sheet:
+            number = cell.kind == "number"
+            for name, value in (("file", path), ("sheet", sheet.index), ("row", cell.row),
+                                ("column", cell.column), ("ref", cell.ref), ("kind", cell.kind),
+                                ("value", cell.value if number else float("nan")),
+                                ("text", cell.value if cell.kind == "text" else None), ("shown", cell.shown),
+                                ("iso", cell.iso)):
+                columns[name].append(value)
+    return columns
+
+
+def cells_of_files(paths: List[str], on_damaged: str = "keep") -> "pandas.DataFrame":
+    """One partition of cells_frame: every non-empty cell of the files, then a row for each file that
+    failed (kind "failed", its exception's name and message in `text`) or was damaged (kind "damaged",
+    after the cells that could be read)."""
+    import pandas as pd
+
+    parts = []
+    for path in paths:
+        notes = []
+        try:
+            book = open_workbook(path)
+        except DamagedWorksheet as damaged:
+            if on_damaged == "raise" or damaged.workbook is None:
+                raise
+            book = damaged.workbook
+            notes.append(_status_row(path, "damaged", str(damaged)))
+        except Error as error:
+            book = None
+            notes.append(_status_row(path, "failed", f"{type(error).__name__}: {error}"))
+        if book is not None:
+            parts.append(_typed_cells(pd.DataFrame(_cells_of(path, book))))
+        if notes:
+            parts.append(_typed_cells(pd.DataFrame(notes)))
+    return pd.concat([_empty_cells()] + parts, ignore_index=True) if parts else _empty_cells()
+
+
+def _empty_cells() -> "pandas.DataFrame":
+    import pandas as pd
+
+    return _typed_cells(pd.DataFrame({name: [] for name in CELL_COLUMNS}))
+
+
+def _typed_cells(frame: "pandas.DataFrame") -> "pandas.DataFrame":
+    types = {"file": object, "sheet": "int64", "row": "int64", "column": "int64", "ref": object, "kind": object,
+             "value": "float64", "text": object, "shown": object, "iso": object}
+    return frame.astype(types)
+
+
+def cells_frame(source: PathsOrFolder, *, pattern: Optional[str] = "*.cal", batch_bytes: int = BATCH_BYTES,
+                on_damaged: str = "keep") -> Any:
+    """Every non-empty cell of an archive as a lazy dask.dataframe.DataFrame (columns CELL_COLUMNS), one partition
+    per batch of files: nothing is read until dask computes it, on the workers of whatever scheduler
+    runs it, so an archive larger than one machine's memory can be filtered, aggregated or written out
+    with dask's own writers (to_csv, to_sql, to_parquet). Every file is accounted for: a file that
+    fails gives a row of kind "failed", a damaged one its cells and a row of kind "damaged" (with
+    on_damaged="raise", the computation fails instead)."""
+    import dask.dataframe as dd
+
+    if on_damaged not in ("raise", "keep"):
+        raise ValueError(f"on_damaged must be raise or keep, not {on_damaged!r}")
+    groups = batches(worksheet_paths(source, pattern), batch_bytes)
+    from_map: Callable[..., Any] = getattr(dd, "from_map")
+    return from_map(cells_of_files, groups, on_damaged=on_damaged, meta=_empty_cells(), enforce_metadata=False)

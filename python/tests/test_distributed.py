@@ -1,10 +1,12 @@
-"""An archive over a LocalCluster of two worker processes, one of which is killed while it converts a
-file: every file still gets its result, the killed one through a retry on a worker that lives."""
+"""Archives over a LocalCluster of two worker processes: every file found and accounted for, results
+as they come, and, when a worker is killed in the middle of a file, every file still gets its result
+(and the cells frame every cell), through a retry on a worker that lives."""
 import functools
 import logging
 import os
 import shutil
 import signal
+import subprocess
 import threading
 import time
 from pathlib import Path
@@ -14,7 +16,7 @@ from distributed import Client, LocalCluster
 
 import sc5
 import sc5.distributed
-from conftest import EXAMPLES, RANDOM_BOOKS
+from conftest import EXAMPLES, RANDOM_BOOKS, REPO, build_tool
 
 
 def marked_read(path: str, markers: str):
@@ -102,3 +104,77 @@ def test_a_list_of_paths_and_a_folder_name_the_same_files(tmp_path):
         shutil.copy(path, tmp_path / path.name)
     listed = sc5.distributed.worksheet_paths([tmp_path / p.name for p in EXAMPLES])
     assert sc5.distributed.worksheet_paths(tmp_path) == listed == sorted(str(tmp_path / p.name) for p in EXAMPLES)
+
+
+def test_folders_are_searched_through_and_names_matched_in_any_case(tmp_path):
+    for name in ("OLD0.CAL", "sub/deeper/new.cal", "sub/Mixed.Cal", "notes.txt", "sub/deeper/plan.xls"):
+        (tmp_path / name).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy(EXAMPLES[0], tmp_path / name)
+    found = sc5.distributed.worksheet_paths(tmp_path)
+    assert found == sorted(str(tmp_path / n) for n in ("OLD0.CAL", "sub/deeper/new.cal", "sub/Mixed.Cal"))
+    assert len(sc5.distributed.worksheet_paths(tmp_path, pattern=None)) == 5  # each then known by its content
+
+
+def test_small_files_share_a_task_and_a_large_one_has_its_own(tmp_path):
+    sizes = {"a": 10, "b": 10, "c": 100, "d": 10, "e": 10}
+    for name, size in sizes.items():
+        (tmp_path / name).write_bytes(b"x" * size)
+    paths = [str(tmp_path / n) for n in sizes]
+    groups = sc5.distributed.batches(paths + [str(tmp_path / "gone")], batch_bytes=30)
+    assert [[Path(p).name for p in g] for g in groups] == [["a", "b"], ["c"], ["d", "e", "gone"]]
+
+
+def test_results_come_as_tasks_complete_and_every_file_has_one(tmp_path):
+    archive = tmp_path / "archive"
+    (archive / "deep").mkdir(parents=True)
+    for path in EXAMPLES:
+        shutil.copy(path, archive / "deep" / path.name.upper())
+    (archive / "notes.cal").write_text("not a worksheet\n")
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
+                      silence_logs=logging.CRITICAL) as cluster, Client(cluster) as client:
+        streamed = list(sc5.distributed.iter_archive(client, archive, batch_bytes=1))
+        results = sc5.distributed.read_archive(client, archive)
+    assert sorted(r.path for r in streamed) == [r.path for r in results] == sc5.distributed.worksheet_paths(archive)
+    assert [r.error_type for r in results] == [None] * len(EXAMPLES) + ["NotAWorksheet"]
+
+
+def _cells_expected(path: Path):
+    return sum(len(sheet) for sheet in sc5.open(path).sheets)
+
+
+def test_the_cells_frame_accounts_for_every_file_and_survives_a_killed_worker(generated, tmp_path):
+    archive = tmp_path / "archive"
+    archive.mkdir()
+    for path in EXAMPLES:
+        shutil.copy(path, archive / path.name)
+    for seed in (1, 2, 3):  # large enough that a partition takes a while to read
+        subprocess.run([build_tool("sc5_make_workbooks"), "dense", "300000", archive / f"dense{seed}.cal", "20",
+                        str(seed)], check=True)
+    (archive / "notes.cal").write_text("not a worksheet\n")
+    data = (REPO / "examples" / "showcase.cal").read_bytes()
+    (archive / "cut.cal").write_bytes(data[: len(data) * 2 // 3])
+
+    frame = sc5.distributed.cells_frame(archive, batch_bytes=1)  # a partition per file
+    assert list(frame.columns) == list(sc5.distributed.CELL_COLUMNS)
+    expected = frame.compute(scheduler="sync")
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
+                      silence_logs=logging.CRITICAL) as cluster, Client(cluster) as client:
+        future = client.compute(frame)
+        deadline = time.monotonic() + 60
+        while not any(client.processing().values()):
+            assert time.monotonic() < deadline, "no partition started"
+            time.sleep(0.01)
+        busy = next(address for address, tasks in client.processing().items() if tasks)
+        os.kill(client.run(os.getpid, workers=[busy])[busy], signal.SIGKILL)
+        got = future.result(timeout=180)
+    pd.testing.assert_frame_equal(got.reset_index(drop=True), expected.reset_index(drop=True))
+
+    assert set(got["file"]) == {str(p) for p in archive.iterdir()}
+    by_file = got.groupby("file")["kind"]
+    assert by_file.get_group(str(archive / "notes.cal")).tolist() == ["failed"]
+    assert (by_file.get_group(str(archive / "cut.cal")) == "damaged").sum() == 1
+    for name in [p.name for p in EXAMPLES] + ["dense1.cal"]:
+        cells = got[(got["file"] == str(archive / name))]
+        assert len(cells) == _cells_expected(archive / name)
+        numbers = cells[cells["kind"] == "number"]
+        assert numbers["value"].notna().all() and cells.loc[cells["kind"] == "text", "text"].notna().all()
