@@ -15,8 +15,8 @@
 #   browser_test.py     the page in headless Chromium: the grids, the cursor, the cell bar, finding,
 #                       copying, downloads, axe-core's accessibility rules (npm, into build-web/npm),
 #                       dark mode and a phone's screen (screenshots in build-web/screenshots)
-# over the examples, the trace check's generated workbooks, a generated workbook of 10^5 cells and two
-# workbooks cut short
+# over the examples, the trace check's generated workbooks, the agreement test's varied workbooks, a
+# generated workbook of 10^5 cells and three workbooks cut short
 # (with SC5_WEB_HUGE=1 also one of 10^6 cells, measured in the browser and closed again; with
 # SC5_WEB_HUGE=3 one of 3*10^6 cells too).
 #
@@ -54,6 +54,11 @@ mkdir -p "$ref/workbooks"
 "$root/build/tools/sc5_make_workbooks" dense 100000 "$ref/workbooks/dense-1e5.cal"
 # Every control byte, errors, a one-column sheet: the page's characters are sc5view's.
 "$root/build/tools/sc5_make_probe_workbook" "$ref/workbooks/generated-probe.cal"
+# The values, texts and shapes outputs disagree on (the generator of sc5view's agreement test): days
+# below 1 and past every calendar, ties, 17 digits, every byte in texts, one-column sheets, and a cell in
+# the last row and last column, where stops of 1, 7 and 4096 cells land.
+"$root/build/tools/sc5_make_workbooks" varied 12 "$ref/workbooks" 20
+for f in "$ref"/workbooks/book*.cal; do mv "$f" "$ref/workbooks/generated-varied-$(basename "$f")"; done
 huge=()
 if [[ ${SC5_WEB_HUGE:-0} != 0 ]]; then
   "$root/build/tools/sc5_make_workbooks" dense 1000000 "$ref/workbooks/dense-1e6.cal"
@@ -67,6 +72,8 @@ fi
 head -c 3000 "$root/examples/showcase.cal" >"$ref/workbooks/cut-showcase.cal"
 generated_one=$ref/workbooks/generated-default-3.cal
 head -c $(($(stat -c %s "$generated_one") / 2)) "$generated_one" >"$ref/workbooks/cut-generated.cal"
+varied_one=$ref/workbooks/generated-varied-book2.cal
+head -c $(($(stat -c %s "$varied_one") * 2 / 3)) "$varied_one" >"$ref/workbooks/cut-varied.cal"
 shopt -s nullglob
 examples=("$root"/examples/*.cal)
 generated=("$ref"/workbooks/generated-*.cal)

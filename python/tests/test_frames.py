@@ -8,7 +8,7 @@ import pandas as pd
 import pytest
 
 import sc5
-from conftest import SHOWCASE, WORKBOOK_NAMES, build_tool, sc5view_json, workbook_path
+from conftest import SHOWCASE, WORKBOOK_NAMES, assert_same_as_sc5view, build_tool, sc5view_json, workbook_path
 
 # The seconds datetime64[ns] holds either side of 1970-01-01.
 NS_SECONDS = (2**63 - 1) // 10**9 - 1
@@ -87,11 +87,15 @@ def test_every_cell_lands_in_the_frame(name, generated, sc5view):
     check_workbook(workbook_path(name, generated), sc5view)
 
 
-def test_random_workbooks_give_the_kinds_and_types_sc5view_gives(tmp_path, sc5view):
-    subprocess.run([build_tool("sc5_make_workbooks"), "random", str(len(RANDOM_SEEDS)), tmp_path,
+# varied: the values, texts and shapes outputs disagree on (days below 1 and past every calendar, ties,
+# 17 digits, every byte in texts, one-column sheets, the last row and column).
+@pytest.mark.parametrize("mode", ["random", "varied"])
+def test_random_workbooks_give_the_kinds_and_types_sc5view_gives(mode, tmp_path, sc5view):
+    subprocess.run([build_tool("sc5_make_workbooks"), mode, str(len(RANDOM_SEEDS)), tmp_path,
                     str(RANDOM_SEEDS[0])], check=True)
     for path in sorted(tmp_path.glob("*.cal")):
         check_workbook(path, sc5view)
+        assert_same_as_sc5view(sc5.open(path), sc5view_json(sc5view, path))
 
 
 def test_column_types_follow_what_columns_hold(generated, sc5view):

@@ -392,7 +392,8 @@ def check_json_dates(described, found):
             where = f"Sheet{sheet['sheet']}!{cell['ref']}"
             if style == "time" and 0 <= value < 1:
                 want = Fraction(value) * 86400
-                if iso is None or abs(ods_duration("PT%sH%sM%sS" % tuple(iso.split(":"))) - want) > 1:
+                clock = (iso or "").split(":")
+                if len(clock) != 3 or abs(ods_duration("PT%sH%sM%sS" % tuple(clock)) - want) > 1:
                     found.add("json", where, cell, f"{float(want)}s", iso)
                 continue
             want = calendar_instant(value)

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Opens sc5view's xlsx and ods outputs in LibreOffice Calc and compares every cell with sc5view's own.
 
-  check_libreoffice.py SC5VIEW MAKE_PROBE_WORKBOOK EXAMPLES_DIR SCRATCH_DIR
+  check_libreoffice.py SC5VIEW MAKE_PROBE_WORKBOOK EXAMPLES_DIR SCRATCH_DIR [--varied MAKE_WORKBOOKS COUNT SEED]
 
 The workbooks are every example and the probe workbook that MAKE_PROBE_WORKBOOK writes (rounding
-ties, dates with times, large and small numbers, errors). For every workbook, sc5view writes JSON (the text each cell shows, without a width limit), CSV (the
+ties, dates with times, large and small numbers, errors); with --varied, COUNT random workbooks of
+`MAKE_WORKBOOKS varied` (the agreement test's) instead. For every workbook, sc5view writes JSON (the text each cell shows, without a width limit), CSV (the
 values), xlsx and ods. LibreOffice, headless with a profile of its own, opens the xlsx and the ods,
 and for every cell of every sheet:
   - the text LibreOffice shows must be the text sc5view shows (errors: #N/A where sc5view shows ERROR),
@@ -31,8 +32,10 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from known_disagreements import known_class  # noqa: E402
 from libreoffice_session import LibreOffice  # noqa: E402
 
+from com.sun.star.sheet.CellFlags import DATETIME, FORMULA as FORMULA_CELLS, STRING as STRING_CELLS, VALUE  # noqa: E402
 from com.sun.star.sheet.FormulaResult import STRING  # noqa: E402
 from com.sun.star.table.CellContentType import EMPTY, FORMULA, TEXT  # noqa: E402
 
@@ -96,25 +99,24 @@ def libreoffice_sheets(lo, path, column_counts):
         for i in range(doc.Sheets.Count):
             out = Sheet()
             sheet = doc.Sheets.getByIndex(i)
-            cursor = sheet.createCursor()
-            cursor.gotoEndOfUsedArea(False)
-            end = cursor.RangeAddress
             if i < len(column_counts):
                 out.widths = [sheet.Columns.getByIndex(c).Width for c in range(column_counts[i])]
-            for r in range(end.EndRow + 1):
-                for c in range(end.EndColumn + 1):
-                    cell = sheet.getCellByPosition(c, r)
-                    t = cell.Type
-                    if t == EMPTY:
-                        continue
-                    if t == FORMULA and cell.getError() != 0:
-                        kind = "error"
-                    elif t == TEXT or (t == FORMULA and cell.FormulaResultType2 == STRING):
-                        kind = "text"
-                    else:
-                        kind = "number"
-                    out.cells[(r, c)] = (kind, cell.String, cell.Value)
-                    out.aligns[(r, c)] = cell.HoriJustify.value
+            # The cells that hold something, whatever the sheet's extent: a sheet may use its last row.
+            cells = sheet.queryContentCells(VALUE | DATETIME | STRING_CELLS | FORMULA_CELLS).Cells.createEnumeration()
+            while cells.hasMoreElements():
+                cell = cells.nextElement()
+                t = cell.Type
+                if t == EMPTY:
+                    continue
+                if t == FORMULA and cell.getError() != 0:
+                    kind = "error"
+                elif t == TEXT or (t == FORMULA and cell.FormulaResultType2 == STRING):
+                    kind = "text"
+                else:
+                    kind = "number"
+                at = (cell.CellAddress.Row, cell.CellAddress.Column)
+                out.cells[at] = (kind, cell.String, cell.Value)
+                out.aligns[at] = cell.HoriJustify.value
             sheets.append(out)
         return sheets
     finally:
@@ -232,6 +234,9 @@ def compare(fmt, book, lo_sheets, report):
                 if own:
                     documented += 1
                     report.append("documented: %s shows %r, sc5view %r (%s)" % (where, lo[1], cell["shown"], own))
+                elif known_class({"output": "libreoffice " + fmt, "cell": cell, "expected": cell["shown"], "got": lo[1]}):
+                    documented += 1
+                    report.append("known: %s shows %r, sc5view %r (known_disagreements.py)" % (where, lo[1], cell["shown"]))
                 else:
                     problem = "shows %r, sc5view %r" % (lo[1], cell["shown"])
             if problem:
@@ -276,6 +281,13 @@ def main():
     probe = os.path.join(scratch, "probe.cal")
     run([make_probe, probe])
     workbooks = sorted(os.path.join(examples, f) for f in os.listdir(examples) if f.endswith(".cal")) + [probe]
+    if len(sys.argv) == 9 and sys.argv[5] == "--varied":
+        # Random workbooks of the values, texts and shapes outputs disagree on, besides the examples.
+        make_workbooks, count, seed = sys.argv[6:9]
+        folder = os.path.join(scratch, "varied")
+        os.makedirs(folder)
+        run([make_workbooks, "varied", count, folder, seed])
+        workbooks = [os.path.join(folder, "book%d.cal" % i) for i in range(1, int(count) + 1)]
     books = [Book(sc5view, w, scratch) for w in workbooks]
     report = []
     totals = {}

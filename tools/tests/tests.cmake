@@ -149,6 +149,12 @@ if(SOFFICE AND PACKAGES_FOUND)
       COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_libreoffice.py $<TARGET_FILE:sc5view>
               $<TARGET_FILE:sc5_make_probe_workbook> ${examples} ${scratch}/libreoffice)
     set_tests_properties(sc5view.libreoffice PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
+    # The same on 30 random workbooks of the agreement test's generator.
+    add_test(NAME sc5view.libreoffice.varied
+      COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_libreoffice.py $<TARGET_FILE:sc5view>
+              $<TARGET_FILE:sc5_make_probe_workbook> ${examples} ${scratch}/libreoffice-varied
+              --varied $<TARGET_FILE:sc5_make_workbooks> 30 20)
+    set_tests_properties(sc5view.libreoffice.varied PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
   else()
     message(STATUS "sc5view: /usr/bin/python3 cannot import uno, sc5view.libreoffice is left out")
   endif()
