@@ -178,8 +178,17 @@ std::string OdsStyles::data_style(const NumberFormat& f) {
     return it->second.first;
 }
 
+std::string OdsStyles::fixed_text_cell(const std::string& text, uint16_t alignment) {
+    auto it = fixed_texts_.find(text);
+    if (it == fixed_texts_.end()) it = fixed_texts_.emplace(text, "T" + std::to_string(fixed_texts_.size() + 1)).first;
+    return cell_of_data_style(it->second, alignment);
+}
+
 std::string OdsStyles::cell(const NumberFormat* format, uint16_t alignment) {
-    const std::string data = format ? data_style(*format) : std::string();
+    return cell_of_data_style(format ? data_style(*format) : std::string(), alignment);
+}
+
+std::string OdsStyles::cell_of_data_style(const std::string& data, uint16_t alignment) {
     auto key = std::make_pair(data, alignment);
     auto it = cells_.find(key);
     if (it == cells_.end()) it = cells_.emplace(key, "ce" + std::to_string(cells_.size() + 1)).first;
@@ -195,6 +204,10 @@ bool OdsStyles::write(xmlTextWriterPtr w) const {
         x.end();
     }
     for (const auto& [key, named] : data_) write_data_style(x, named.first, named.second);
+    for (const auto& [text, name] : fixed_texts_) {
+        x.start("number:number-style").attr("style:name", name);
+        x.element("number:text", text).end();
+    }
     for (const auto& [key, name] : cells_) {
         const auto& [data, alignment] = key;
         x.start("style:style").attr("style:name", name).attr("style:family", "table-cell");

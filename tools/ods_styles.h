@@ -26,15 +26,21 @@ public:
     // The name of the cell style for a number format (`format` null: a text or an error) and an
     // alignment code.
     std::string cell(const NumberFormat* format, uint16_t alignment);
+    // The name of the cell style of a number that shows `text` whatever its value: the 1900
+    // numbering's 29 February 1900, which no date value can hold, keeps its day number and shows the
+    // date the grid shows.
+    std::string fixed_text_cell(const std::string& text, uint16_t alignment);
 
     // office:automatic-styles with every style named so far. Returns false when a write failed.
     bool write(xmlTextWriterPtr w) const;
 
 private:
     std::string data_style(const NumberFormat& f);
+    std::string cell_of_data_style(const std::string& data, uint16_t alignment);
 
     std::map<uint32_t, std::string> columns_;                         // width -> co<width>
     std::map<std::string, std::pair<std::string, NumberFormat>> data_;  // key -> (N<k>, format)
+    std::map<std::string, std::string> fixed_texts_;                  // text -> T<k>
     std::map<std::pair<std::string, uint16_t>, std::string> cells_;   // (data style, alignment) -> ce<k>
 };
 

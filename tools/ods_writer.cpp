@@ -215,13 +215,21 @@ private:
         if (ods_value_kind(f) == OdsValueKind::Date) {
             const std::optional<Moment> m = moment_of(value, f.style == NumberStyle::Time, layout_.date_base);
             // The 1900 numbering's 29 February 1900, which no date value can hold, keeps its day
-            // number; shown as a number, but a time of day still as one.
-            if (m && m->leap_day_1900) return float_cell(x, cell, f.style == NumberStyle::Time ? f : NumberFormat{}, value);
+            // number, shown as the grid shows it: the date as a fixed text, a time of day as one.
+            if (m && m->leap_day_1900) return leap_day_cell(x, cell, f, value);
             if (m) return date_cell(x, cell, f, value, *m);
             // A value that stands for no moment is the number it is, shown as general shows it.
             return float_cell(x, cell, NumberFormat{}, value);
         }
         float_cell(x, cell, f, value);
+    }
+
+    void leap_day_cell(XmlOut& x, const Cell& cell, const NumberFormat& f, double value) {
+        if (f.style == NumberStyle::Time) return float_cell(x, cell, f, value);
+        const std::string shown = number_text(value, f, layout_.date_base);
+        x.attr("table:style-name", styles_.fixed_text_cell(shown, cell.alignment));
+        x.attr("office:value-type", "float").attr("office:value", double_text(value));
+        x.attr("calcext:value-type", "float").element("text:p", shown);
     }
 
     void float_cell(XmlOut& x, const Cell& cell, const NumberFormat& f, double value) {

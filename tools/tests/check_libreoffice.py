@@ -15,8 +15,8 @@ and for every cell of every sheet:
 and the two files must give the same column widths and horizontal alignments.
 The documented differences are the 1900 numbering: its day 60 is 29 February 1900, which the
 calendar lacks. In xlsx LibreOffice counts the days before 1 March 1900 one day earlier than the
-numbering does (so those dates show the day before, their day numbers still agree); in ods day 60
-has no date and is written as its day number. The others are LibreOffice's own digits: subnormal
+numbering does (so those dates show the day before, their day numbers still agree); in ods the
+dates before it are dates, whose day numbers LibreOffice counts one higher. The others are LibreOffice's own digits: subnormal
 numbers, and values whose 15 digits it takes from their 17-digit decimal (a second rounding). Those
 cells are counted and listed, not failed, and only those.
 """
@@ -175,10 +175,10 @@ def check_before_march_1900(fmt, cell, lo):
             return None, "shows %r, sc5view %r" % (lo[1], shown)
         return "shows %r, sc5view %r" % (lo[1], shown), None
     if phantom:
-        # No date is 29 February 1900: the ods holds the day number, shown as a number.
+        # No date is 29 February 1900: the ods holds the day number, shown as sc5view shows it.
         if lo[2] != value:
             return "day number %r, sc5view %r" % (lo[2], value), None
-        return None, "shows %r, sc5view %r" % (lo[1], shown)
+        return (None if lo[1] == shown else "shows %r, sc5view %r" % (lo[1], shown)), None
     # The date is stored: a time of day alone keeps its number, a date LibreOffice numbers one
     # higher; it must show as sc5view shows it.
     expected = value if style == "time" and 0 <= value < 1 else value + 1

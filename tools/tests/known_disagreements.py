@@ -23,14 +23,6 @@ def _is_number(text):
         return False
 
 
-def _day_60_in_ods(d):
-    # Day 60 of the 1900 numbering (29 February 1900, which the calendar lacks) is shown as a date
-    # (02/29/00) by sc5view but written to the ods as its day number, which the ods shows as such.
-    v = _value(d)
-    return (d["output"] == "ods" and _style(d) in ("date", "time") and v is not None and 60 <= v < 61
-            and _is_number(d["got"]))
-
-
 def _digits_past_the_15th(d):
     # A value of more than 15 integer digits in a format of fixed decimals: sc5view shows its 15
     # significant digits and zeros after them ($9,007,199,254,740,990.00), LibreOffice every digit of
@@ -44,7 +36,6 @@ def _digits_past_the_15th(d):
 
 # name -> (who fixes it, the rule). Keep each rule as narrow as the disagreement it names.
 KNOWN = {
-    "day 60 shown as a date, written to the ods as a number": ("numbers", _day_60_in_ods),
     "LibreOffice shows the digits past the 15th": ("numbers", _digits_past_the_15th),
 }
 
