@@ -6,6 +6,7 @@
 #include "damage_report.h"
 #include "exit_status.h"
 #include "file_digest.h"
+#include "formats.h"
 #include "shown_name.h"
 #include "input_file.h"
 #include "workbook_reader.h"
@@ -29,12 +30,12 @@ FILE* stream_for(const Target& target, OutputFiles& files, const std::optional<S
 // (and the first is dropped with the rest of the output), rather than run into one table.
 class OneSheetOnly : public SheetWriter {
 public:
-    explicit OneSheetOnly(std::unique_ptr<SheetWriter> inner) : inner_(std::move(inner)) {}
+    OneSheetOnly(std::unique_ptr<SheetWriter> inner, const char* format) : inner_(std::move(inner)), format_(format) {}
     void begin_sheet(const SheetLayout& layout) override {
         if (sheets_++ > 0)
-            throw ConvertError(Exit::Usage,
-                               "the workbook has more than one sheet, and a csv file holds one: name a folder "
-                               "with -o DIR/ for one file per sheet, or pick a sheet with --sheet N");
+            throw ConvertError(Exit::Usage, std::string("the workbook has more than one sheet, and a ") + format_ +
+                                                " file holds one: name a folder with -o DIR/ for one file per "
+                                                "sheet, or pick a sheet with --sheet N");
         inner_->begin_sheet(layout);
     }
     void row(int row, std::span<const Cell> cells) override { inner_->row(row, cells); }
@@ -43,6 +44,7 @@ public:
 
 private:
     std::unique_ptr<SheetWriter> inner_;
+    const char* format_;
     int sheets_ = 0;
 };
 
@@ -73,24 +75,12 @@ std::unique_ptr<SheetWriter> make_writer(const ConvertContext& c, const std::str
     const std::string name = input_name(input);
     if (o.info) return make_info_writer(part->stream(), o.format == Format::Json ? input : name, record,
                                         o.format == Format::Json);
-    switch (o.format) {
-    case Format::Text:
-        return make_text_writer(stream_for(target, files, part), name, target.follows_output,
-                                target.kind == Target::Kind::Stdout ? c.page_width : o.width.value_or(0));
-    case Format::Csv: {
-        FILE* single = target.kind == Target::Kind::SheetFiles ? nullptr : stream_for(target, files, part);
-        auto csv = make_csv_writer(single, target, files, o.guard_formulas, o.csv);
-        if (target.one_sheet_only) return std::make_unique<OneSheetOnly>(std::move(csv));
-        return csv;
-    }
-    case Format::Json:
-    case Format::Jsonl: return make_json_writer(stream_for(target, files, part), input, &record);
-    case Format::Xlsx: return make_xlsx_writer(files.create_named(target.path), name);
-    case Format::Ods: return make_ods_writer(files.create_named(target.path));
-    case Format::Sqlite: return c.database->writer(record.index, record);
-    case Format::Trace: return make_null_writer();
-    }
-    return make_null_writer();
+    const FormatInfo& format = format_info(o.format);
+    const WriterSetup setup{o,    target, files, [&] { return stream_for(target, files, part); }, input, name,
+                            c.page_width, record, c.database};
+    std::unique_ptr<SheetWriter> writer = format.make(setup);
+    if (target.one_sheet_only) return std::make_unique<OneSheetOnly>(std::move(writer), format.name);
+    return writer;
 }
 
 AssemblySettings assembly_settings(const Options& o, const std::atomic<bool>* cancel) {
@@ -163,7 +153,7 @@ void convert_into(const std::string& input, const Target& target, const ConvertC
     CellAssembler assembler(counted, assembly_settings(o, context.cancel));
     std::unique_ptr<sc5::OutputSink> trace;
     FILE* trace_out = nullptr;
-    if (o.format == Format::Trace && !o.info) {
+    if (format_info(o.format).takes_calls && !o.info) {
         trace_out = stream_for(target, files, part);
         trace = make_trace_sink(trace_out, assembler);
     }
@@ -209,7 +199,9 @@ void convert_into(const std::string& input, const Target& target, const ConvertC
 // status where its workbook would have stood.
 bool documents_failures(const ConvertContext& c) {
     const Options& o = c.options;
-    return o.info ? o.format == Format::Json : (o.format == Format::Json || o.format == Format::Jsonl);
+    if (o.info) return o.format == Format::Json;
+    const std::optional<StdoutJoin> join = format_info(o.format).join;
+    return join == StdoutJoin::JsonArray || join == StdoutJoin::JsonLines;
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 #include "batch.h"
 #include "convert.h"
 #include "exit_status.h"
+#include "formats.h"
 #include "input_tree.h"
 #include "interrupt.h"
 #include "options.h"
 #include "output_plan.h"
 #include "stdout_document.h"
-#include "writers.h"
 
 #include "sc5host.h"
 
@@ -69,13 +69,15 @@ void print_version(const Options& o) {
     } catch (const sc5::LoadError& e) {
         std::printf("filter: %s\n", e.what());
     }
-    std::printf("xlsx output: %s\n", xlsx_available() ? "yes" : "no (built without libzip and libxml2)");
-    std::printf("ods output: %s\n", ods_available() ? "yes" : "no (built without libzip and libxml2)");
+    for (const FormatInfo& f : output_formats())
+        if (f.available)
+            std::printf("%s output: %s\n", f.name,
+                        f.available() ? "yes" : ("no (built without " + std::string(f.built_without) + ")").c_str());
 }
 
 unsigned worker_count(const Options& o, const Plan& plan) {
     // Outputs that share standard output, or the one database, take one input at a time.
-    if (plan.to_stdout || o.format == Format::Sqlite) return 1;
+    if (plan.to_stdout || format_info(o.format).destination == Destination::Database) return 1;
     if (o.jobs) return o.jobs;
     const unsigned cores = std::thread::hardware_concurrency();
     return cores ? cores : 1;
@@ -145,10 +147,7 @@ int run(int argc, char** argv) {
     if (o.inputs.empty())
         return usage_error(::isatty(STDIN_FILENO) ? "no input file"
                                                   : "no input file (standard input is read when named: sc5view - <FILE)");
-    if (o.format == Format::Xlsx && !xlsx_available())
-        return usage_error("this sc5view was built without libzip and libxml2: --format xlsx is not available");
-    if (o.format == Format::Ods && !ods_available())
-        return usage_error("this sc5view was built without libzip and libxml2: --format ods is not available");
+    if (!format_available(o.format)) return usage_error(unavailable_message(o.format));
 
     const std::vector<InputEntry> inputs = expand_inputs(o);
     if (inputs.empty()) return usage_error("no input file: the folders given hold no files");
@@ -176,7 +175,7 @@ int run(int argc, char** argv) {
     }
 
     std::optional<SqliteDatabase> database;
-    if (o.format == Format::Sqlite) {
+    if (format_info(o.format).destination == Destination::Database) {
         try {
             std::vector<std::string> paths;
             for (const InputEntry& in : inputs) paths.push_back(in.path);

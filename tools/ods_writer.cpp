@@ -389,11 +389,12 @@ bool ods_available() { return true; }
 #else
 
 #include "exit_status.h"
+#include "formats.h"
 
 namespace sc5view {
 
 std::unique_ptr<SheetWriter> make_ods_writer(const std::string&) {
-    throw UsageError("this sc5view was built without libzip and libxml2: --format ods is not available");
+    throw UsageError(unavailable_message(Format::Ods));
 }
 
 bool ods_available() { return false; }

@@ -3,6 +3,7 @@
 
 #include "column_names.h"
 #include "exit_status.h"
+#include "formats.h"
 
 #include <getopt.h>
 
@@ -43,23 +44,6 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// Every output format by its name and the extension of its files; --format and the -o extension
-// are both read through this one table.
-struct FormatName {
-    Format format;
-    const char* name;
-    const char* extension;
-};
-constexpr FormatName kFormats[] = {
-    {Format::Text, "text", ".txt"},   {Format::Csv, "csv", ".csv"},     {Format::Json, "json", ".json"},
-    {Format::Jsonl, "jsonl", ".jsonl"}, {Format::Xlsx, "xlsx", ".xlsx"}, {Format::Ods, "ods", ".ods"},
-    {Format::Sqlite, "sqlite", ".sqlite"}, {Format::Trace, "trace", ".trace"},
-};
-// Further extensions -o FILE is known by.
-constexpr FormatName kMoreExtensions[] = {
-    {Format::Csv, "csv", ".tsv"}, {Format::Sqlite, "sqlite", ".db"}, {Format::Sqlite, "sqlite", ".sqlite3"},
-};
-
 std::string lower(std::string_view s) {
     std::string out(s);
     for (char& c : out)
@@ -69,21 +53,23 @@ std::string lower(std::string_view s) {
 
 std::string format_list() {
     std::string list;
-    for (const FormatName& f : kFormats) list += (list.empty() ? "" : ", ") + std::string(f.name);
+    for (const FormatInfo& f : output_formats()) list += (list.empty() ? "" : ", ") + std::string(f.name);
     return list;
 }
 
 Format parse_format(std::string_view s) {
     const std::string name = lower(s);
-    for (const FormatName& f : kFormats)
+    for (const FormatInfo& f : output_formats())
         if (name == f.name) return f.format;
     throw UsageError("unknown format '" + std::string(s) + "' (" + format_list() + ")");
 }
 
+// Each format's own extension, then the further ones.
 std::string extension_list() {
     std::string list;
-    for (const FormatName& f : kFormats) list += (list.empty() ? "" : " ") + std::string(f.extension);
-    for (const FormatName& f : kMoreExtensions) list += " " + std::string(f.extension);
+    for (const FormatInfo& f : output_formats()) list += (list.empty() ? "" : " ") + std::string(f.extensions[0]);
+    for (const FormatInfo& f : output_formats())
+        for (size_t i = 1; i < f.extensions.size() && !f.extensions[i].empty(); ++i) list += " " + std::string(f.extensions[i]);
     return list;
 }
 
@@ -93,10 +79,9 @@ std::string extension_list() {
 std::optional<Format> format_of_extension(const std::string& path, bool strict) {
     const std::string ext = lower(std::filesystem::path(path).extension().string());
     if (ext.empty()) return std::nullopt;
-    for (const FormatName& f : kFormats)
-        if (ext == f.extension) return f.format;
-    for (const FormatName& f : kMoreExtensions)
-        if (ext == f.extension) return f.format;
+    for (const FormatInfo& f : output_formats())
+        for (std::string_view e : f.extensions)
+            if (!e.empty() && ext == e) return f.format;
     if (!strict) return std::nullopt;
     throw UsageError("-o " + path + ": " + ext + " names no format (" + extension_list() +
                      "); name one with --format " + format_list());
@@ -232,18 +217,6 @@ Options parse_options(int argc, char** argv) {
     settle_format(o, given, delimiter_given);
     check_combinations(o);
     return o;
-}
-
-const char* format_name(Format f) {
-    for (const FormatName& n : kFormats)
-        if (n.format == f) return n.name;
-    return "?";
-}
-
-const char* format_extension(Format f) {
-    for (const FormatName& n : kFormats)
-        if (n.format == f) return n.extension;
-    return "";
 }
 
 std::string help_text() {

@@ -47,10 +47,6 @@ struct Options {
 // Parses argv; throws UsageError with a one-line reason.
 Options parse_options(int argc, char** argv);
 
-const char* format_name(Format f);
-// File name extension of a format's output, with its dot.
-const char* format_extension(Format f);
-
 std::string help_text();
 
 }  // namespace sc5view

@@ -2,6 +2,7 @@
 #include "output_plan.h"
 
 #include "exit_status.h"
+#include "formats.h"
 #include "shown_name.h"
 
 #include <unistd.h>
@@ -60,10 +61,9 @@ void check_distinct(const std::vector<InputEntry>& entries, const Plan& plan) {
     }
 }
 
-bool writes_zip(const Options& o) { return o.format == Format::Xlsx || o.format == Format::Ods; }
-
-// XLSX and ODS are files: standard output takes one only when it is no terminal, and a whole one.
-Plan zip_stdout_plan(const Options& o, size_t inputs) {
+// A format that writes a whole file: standard output takes one only when it is no terminal, and a
+// whole one.
+Plan file_stdout_plan(const Options& o, size_t inputs) {
     if (inputs > 1)
         throw UsageError(std::string("--format ") + format_name(o.format) +
                          " of several inputs cannot share standard output: name a folder with -o DIR/");
@@ -81,24 +81,22 @@ Plan zip_stdout_plan(const Options& o, size_t inputs) {
 
 Plan stdout_plan(const Options& o, size_t inputs) {
     const bool many = inputs > 1;
-    if (writes_zip(o) && !o.info) return zip_stdout_plan(o, inputs);
-    if (o.format == Format::Sqlite && !o.info)
-        throw UsageError("--format sqlite writes a database file: name it with -o FILE");
-    if (o.format == Format::Csv && !o.info) {
-        if (many) throw UsageError("csv of several inputs cannot share standard output: name a folder with -o DIR/");
-        if (o.sheets.size() > 1)
-            throw UsageError("csv of several sheets needs one file per sheet: name a folder with -o DIR/");
-    }
+    const FormatInfo& f = format_info(o.format);
+    if (f.destination == Destination::File && !o.info) return file_stdout_plan(o, inputs);
+    if (f.destination == Destination::Database && !o.info)
+        throw UsageError(std::string("--format ") + f.name + " writes a database file: name it with -o FILE");
+    if (!o.info && many && !f.join)
+        throw UsageError(std::string(f.name) + " of several inputs cannot share standard output: name a folder with -o DIR/");
+    if (f.one_sheet_per_stream && !o.info && o.sheets.size() > 1)
+        throw UsageError(std::string(f.name) + " of several sheets needs one file per sheet: name a folder with -o DIR/");
     Plan plan;
     plan.to_stdout = true;
-    const bool json = o.format == Format::Json || o.format == Format::Jsonl;
-    plan.stage_stdout = json || o.format == Format::Csv;
-    if (o.format == Format::Jsonl) plan.join = StdoutJoin::JsonLines;
-    if (o.format == Format::Json && many) plan.join = StdoutJoin::JsonArray;
+    plan.stage_stdout = f.staged;
+    if (f.join && (many || *f.join != StdoutJoin::JsonArray)) plan.join = *f.join;
     for (size_t i = 0; i < inputs; ++i) {
         Target t;
         t.follows_output = i > 0;
-        t.one_sheet_only = o.format == Format::Csv && o.sheets.empty() && !o.info;
+        t.one_sheet_only = f.one_sheet_per_stream && o.sheets.empty() && !o.info;
         plan.targets.push_back(t);
     }
     return plan;
@@ -126,7 +124,8 @@ std::string name_template(const Options& o, bool per_sheet) {
 // One database of the whole batch at -o FILE.
 Plan database_plan(const Options& o, size_t inputs) {
     if (names_folder(*o.output))
-        throw UsageError("--format sqlite writes one database file for all inputs: name it with -o FILE");
+        throw UsageError(std::string("--format ") + format_name(o.format) +
+                         " writes one database file for all inputs: name it with -o FILE");
     Plan plan;
     for (size_t i = 0; i < inputs; ++i) {
         Target t;
@@ -181,16 +180,17 @@ Plan plan_outputs(const Options& o, const std::vector<InputEntry>& inputs) {
 
     const std::string& out = *o.output;
     if (out.empty()) throw UsageError("-o wants a file or folder name");
-    if (o.format == Format::Sqlite) return database_plan(o, inputs.size());
+    const FormatInfo& f = format_info(o.format);
+    if (f.destination == Destination::Database) return database_plan(o, inputs.size());
     const bool many = inputs.size() > 1;
-    const bool csv = o.format == Format::Csv;
+    const bool csv = f.one_sheet_per_stream;
     const bool folder = names_folder(out);
     if (!folder && many)
         throw UsageError("-o " + out + " names one file, but several inputs write several files: name a folder (" +
                          out + "/)");
     if (!folder && csv && o.sheets.size() > 1)
-        throw UsageError("-o " + out + " names one file, but --sheet with several sheets writes one csv file per "
-                         "sheet: name a folder (" + out + "/)");
+        throw UsageError("-o " + out + " names one file, but --sheet with several sheets writes one " + f.name +
+                         " file per sheet: name a folder (" + out + "/)");
     {
         std::error_code ec;
         if (folder && fs::exists(out, ec) && !fs::is_directory(out, ec))

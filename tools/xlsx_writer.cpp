@@ -487,11 +487,12 @@ bool xlsx_available() { return true; }
 #else
 
 #include "exit_status.h"
+#include "formats.h"
 
 namespace sc5view {
 
 std::unique_ptr<SheetWriter> make_xlsx_writer(const std::string&, const std::string&) {
-    throw UsageError("this sc5view was built without libzip and libxml2: --format xlsx is not available");
+    throw UsageError(unavailable_message(Format::Xlsx));
 }
 
 bool xlsx_available() { return false; }
