@@ -89,7 +89,8 @@ add_test(NAME sc5view.sqlite
 
 if(PACKAGES_FOUND)
   find_package(GTest REQUIRED)
-  add_executable(sc5view_tool_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_xlsx_parts.cpp)
+  add_executable(sc5view_tool_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_xlsx_parts.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_formats.cpp)
   target_link_libraries(sc5view_tool_tests PRIVATE sc5view_core GTest::gtest GTest::gtest_main sc5_warnings)
   add_test(NAME sc5view.unit COMMAND sc5view_tool_tests)
   execute_process(COMMAND /usr/bin/python3 -c "import openpyxl" RESULT_VARIABLE no_openpyxl OUTPUT_QUIET ERROR_QUIET)
