@@ -90,17 +90,25 @@ def every_sheet(path: str) -> Dict[int, "pandas.DataFrame"]:
     return {sheet.index: sheet.to_pandas() for sheet in open_workbook(path).sheets}
 
 
-def convert_file(path: str, convert: Callable[[str], Any] = every_sheet) -> FileResult:
-    """Runs `convert` on one file, in a worker; a failure of the workbook becomes the result."""
+def convert_file(path: str, convert: Callable[[str], Any] = every_sheet, on_damaged: str = "raise") -> FileResult:
+    """Runs `convert` on one file, in a worker; a failure of the workbook becomes the result. With
+    on_damaged="keep" and the default conversion, a damaged workbook's result holds the frames of what
+    could be read besides its DamagedWorksheet and message."""
     try:
         return FileResult(path, convert(path))
+    except DamagedWorksheet as damaged:
+        kept = None
+        if on_damaged == "keep" and convert is every_sheet and damaged.workbook is not None:
+            kept = {sheet.index: sheet.to_pandas() for sheet in damaged.workbook.sheets}
+        return FileResult(path, kept, type(damaged).__name__, str(damaged))
     except Error as error:
         return FileResult(path, None, type(error).__name__, str(error))
 
 
-def convert_batch(paths: List[str], convert: Callable[[str], Any] = every_sheet) -> List[FileResult]:
+def convert_batch(paths: List[str], convert: Callable[[str], Any] = every_sheet,
+                  on_damaged: str = "raise") -> List[FileResult]:
     """convert_file for each of a task's files."""
-    return [convert_file(path, convert) for path in paths]
+    return [convert_file(path, convert, on_damaged) for path in paths]
 
 
 def batches(paths: List[str], batch_bytes: int = BATCH_BYTES) -> List[List[str]]:
@@ -138,14 +146,17 @@ def _batch_bytes_for(client: "Client", paths: List[str], batch_bytes: Optional[i
 
 
 def iter_archive(client: "Client", source: PathsOrFolder, convert: Callable[[str], Any] = every_sheet, *,
-                 pattern: Optional[str] = "*.cal", batch_bytes: Optional[int] = None,
-                 retries: int = 2) -> Iterator[FileResult]:
+                 pattern: Optional[str] = "*.cal", batch_bytes: Optional[int] = None, retries: int = 2,
+                 on_damaged: str = "raise") -> Iterator[FileResult]:
     """The FileResults of read_archive as their tasks complete, in no fixed order."""
     from distributed import as_completed
 
+    if on_damaged not in ("raise", "keep"):
+        raise ValueError(f"on_damaged must be raise or keep, not {on_damaged!r}")
     paths = worksheet_paths(source, pattern)
     groups = batches(paths, _batch_bytes_for(client, paths, batch_bytes))
-    futures = client.map(convert_batch, groups, convert=convert, pure=False, retries=retries)  # type: ignore[no-untyped-call]
+    futures = client.map(convert_batch, groups, convert=convert, on_damaged=on_damaged, pure=False,  # type: ignore[no-untyped-call]
+                         retries=retries)
     paths_of = {future.key: group for future, group in zip(futures, groups)}
     for future in as_completed(futures):  # type: ignore[no-untyped-call]
         try:
@@ -158,15 +169,17 @@ def iter_archive(client: "Client", source: PathsOrFolder, convert: Callable[[str
 
 
 def read_archive(client: "Client", source: PathsOrFolder, convert: Callable[[str], Any] = every_sheet, *,
-                 pattern: Optional[str] = "*.cal", batch_bytes: Optional[int] = None,
-                 retries: int = 2) -> List[FileResult]:
+                 pattern: Optional[str] = "*.cal", batch_bytes: Optional[int] = None, retries: int = 2,
+                 on_damaged: str = "raise") -> List[FileResult]:
     """Converts every worksheet of a folder (its files and its subfolders' that match `pattern`, in any
     case) or of a list of paths on the cluster behind `client`, and returns one FileResult per file in
     input order. `convert` (default every_sheet: {sheet index: DataFrame}) runs in the workers and
     must be picklable. Files share tasks of up to `batch_bytes` (by default a size that gives each
-    worker a few tasks, at most BATCH_BYTES)."""
+    worker a few tasks, at most BATCH_BYTES). A damaged workbook's result is its DamagedWorksheet; with
+    on_damaged="keep" (and the default convert) it holds the frames of what could be read too."""
     paths = worksheet_paths(source, pattern)
-    done = {r.path: r for r in iter_archive(client, paths, convert, batch_bytes=batch_bytes, retries=retries)}
+    done = {r.path: r for r in iter_archive(client, paths, convert, batch_bytes=batch_bytes, retries=retries,
+                                            on_damaged=on_damaged)}
     return [done[path] for path in paths]
 
 

@@ -12,6 +12,7 @@ import time
 from pathlib import Path
 
 import pandas as pd
+import pytest
 from distributed import Client, LocalCluster
 
 import sc5
@@ -130,12 +131,22 @@ def test_results_come_as_tasks_complete_and_every_file_has_one(tmp_path):
     for path in EXAMPLES:
         shutil.copy(path, archive / "deep" / path.name.upper())
     (archive / "notes.cal").write_text("not a worksheet\n")
+    data = (REPO / "examples" / "showcase.cal").read_bytes()
+    (archive / "cut.cal").write_bytes(data[: len(data) * 2 // 3])
     with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
                       silence_logs=logging.CRITICAL) as cluster, Client(cluster) as client:
         streamed = list(sc5.distributed.iter_archive(client, archive, batch_bytes=1))
         results = sc5.distributed.read_archive(client, archive)
+        kept = sc5.distributed.read_archive(client, archive, on_damaged="keep")
     assert sorted(r.path for r in streamed) == [r.path for r in results] == sc5.distributed.worksheet_paths(archive)
-    assert [r.error_type for r in results] == [None] * len(EXAMPLES) + ["NotAWorksheet"]
+    assert [r.error_type for r in results] == ["DamagedWorksheet"] + [None] * len(EXAMPLES) + ["NotAWorksheet"]
+    assert results[0].value is None and kept[0].error == results[0].error
+    with pytest.raises(sc5.DamagedWorksheet) as raised:
+        sc5.open(archive / "cut.cal")
+    partial = {s.index: s.to_pandas() for s in raised.value.workbook.sheets}
+    assert list(kept[0].value) == list(partial)
+    for i in partial:
+        pd.testing.assert_frame_equal(kept[0].value[i], partial[i])
 
 
 def _cells_expected(path: Path):
