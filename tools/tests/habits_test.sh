@@ -207,6 +207,10 @@ summary='sc5view: 2 converted, 0 damaged but written, 1 failed'
 if command -v script >/dev/null; then
   script -qec "'$sc5view' -o summary/ budget.cal notes.txt wide.cal" /dev/null >terminal.txt 2>&1
   grep -q "$summary" terminal.txt || fail "no summary line on a terminal: $(tail -c 200 terminal.txt)"
+  # The grid on the same terminal: no progress line drawn into it, the summary after it.
+  script -qec "'$sc5view' budget.cal notes.txt wide.cal" /dev/null >terminal.txt 2>&1
+  grep -q $'\033\\[K' terminal.txt && fail "the progress line was drawn into the grid"
+  grep -q "$summary" terminal.txt || fail "no summary after the grid: $(tail -c 200 terminal.txt)"
 else
   echo "skipped: the summary line (no script(1) for a terminal)"
 fi
