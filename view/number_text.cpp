@@ -24,6 +24,8 @@ constexpr size_t kLongestPlainGeneral = 20;
 constexpr int kMostGeneralIntegerDigits = 15;
 // 2^53: below it every whole number is a double.
 constexpr double kLargestExactWhole = 9007199254740992.0;
+// From here whole parts have more digits than the 15 significant ones.
+constexpr double kFirstSixteenDigitWhole = 1e15;
 // JavaScript writes numbers without an exponent from 1e-6 (point -5) to below 1e21 (point 21).
 constexpr int kPlainPointLow = -5;
 constexpr int kPlainPointHigh = 21;
@@ -114,8 +116,13 @@ std::string fit(std::string s, unsigned width) {
 }
 
 // The digits a cell shows with `decimals` decimals: rounded half away from zero on the 15 significant
-// digits, scaled by 10^shift first (exactly, on the digits) for percent.
+// digits, scaled by 10^shift first (exactly, on the digits) for percent. A number from 10^15 up to
+// 2^53, whose whole part the double holds exactly, shows every digit of that whole part, rounded half
+// away from zero to it, as spreadsheets show it (9007199254740991.00, not 9007199254740990.00).
 DecimalDigits shown_digits(double value, int decimals, int shift = 0) {
+    const double magnitude = std::fabs(value);
+    if (shift == 0 && magnitude >= kFirstSixteenDigitWhole && magnitude < kLargestExactWhole)
+        return shortest_digits(std::round(value));
     DecimalDigits d = spreadsheet_digits(value);
     if (!d.is_zero()) d.point += shift;
     return round_half_away(d, d.point + decimals);

@@ -125,6 +125,11 @@ TEST(NumberText, DecimalStylesRoundHalvesAwayFromZero) {
         {-987.654, currency(2), "($987.65)"},
         {0, currency(2), "$0.00"},
         {1e20, fixed(2), "100000000000000000000.00"},
+        // From 10^15 up to 2^53 every digit of the whole part, rounded to it; from 2^53 on 15 digits.
+        {9007199254740991, currency(2), "$9,007,199,254,740,991.00"},
+        {4503599627370495.5, fixed(1), "4503599627370496.0"},
+        {-1000000000000001, fixed(0), "-1000000000000001"},
+        {9007199254740992, fixed(0), "9007199254740990"},
         {0.1 + 0.2, fixed(15), "0.300000000000000"},  // beyond 15 significant digits only zeros
         {0.045, styled(NumberStyle::Percent, 1), "4.5%"},
         {1, styled(NumberStyle::Percent, 0), "100%"},
