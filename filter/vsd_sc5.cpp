@@ -138,8 +138,10 @@ void restore_row_format(Sc5Proc* proc) {
 // the same file between two refills of the reader. At the end of the file the counter is held at -1; a
 // buffer that would start at a negative position or within 512 bytes of 2^31 counts as the end, so
 // positions never overflow.
+// A waiting header needs no stepping back here: it lies in the buffer, and every routine that reads
+// on from it clears `waiting` first, so the walk never refills with a header waiting; a host that
+// refills instead (it has no reason to) must xbseek back anyway, and xbseek steps back.
 int32_t xbfilbuf(Sc5Proc* proc) {
-    if (proc->waiting) unwait(proc);
     proc->buf_base = (int32_t)((uint32_t)proc->buf_base + (uint32_t)proc->buf_len);
     proc->buf_len = 0;
     uint16_t got = 0;
@@ -1244,6 +1246,13 @@ void leave_position(Sc5Proc* proc, uint16_t last_col) {
     }
 }
 
+// The cell record just read is the one the walk goes to next: the save block names its position, which
+// the walk compares with its own to tell the empty cells before it.
+inline void note_next_cell(Sc5Save& s) {
+    s.next_row = s.rec_row;
+    s.next_col = s.rec_col;
+}
+
 // Finds the next cell record the walk delivers and leaves its header read (`waiting`), with next_row and
 // next_col naming its position, or leaves the reader at its start; false at the sheet's end. A record already waiting is judged again as a
 // fresh read of its header would judge it: a cell record's column is its own byte again (the walk has
@@ -1253,8 +1262,7 @@ __attribute__((always_inline)) inline bool find_cell(Sc5Proc* proc, uint16_t fir
     if (proc->waiting) {
         if (proc->rec_type == REC_CELL) s.rec_col = proc->wait_col;
         if (cell_selected(proc, first, last)) {
-            s.next_row = s.rec_row;
-            s.next_col = s.rec_col;
+            note_next_cell(s);
             return true;
         }
         proc->waiting = 0;
@@ -1276,8 +1284,7 @@ __attribute__((always_inline)) inline bool find_cell(Sc5Proc* proc, uint16_t fir
             kept = read_header(proc, true);
         }
         if (cell_selected(proc, first, last)) {
-            s.next_row = s.rec_row;
-            s.next_col = s.rec_col;
+            note_next_cell(s);
             if (kept) {
                 proc->waiting = 1;
                 proc->wait_col = (uint8_t)s.rec_col;
@@ -1419,12 +1426,20 @@ bool lane(Sc5Proc* proc, const CellOutputs& out, uint16_t first, uint16_t last, 
         }
         if (s.rec_row != s.row || !lane_takes(body, body_len)) return false;
         proc->rec_type = (int16_t)type;
-        s.next_row = s.rec_row;
-        s.next_col = s.rec_col;
+        note_next_cell(s);
         lane_cell(proc, out, body, body_len, left - (int)(body - p));
         leave_position(proc, last_col);
         if (out.brk(SC5_BREAK_CELL, 0, out.user1, out.user2) == SC5_STOP) return true;
     }
+}
+
+// Reads over what is left of the sheet and ends it: for a range that leaves the walk no position on
+// it, and for a walk past the sheet's last row. VwStreamRead's answer.
+int32_t pass_over_sheet(Sc5Proc* proc) {
+    unwait(proc);
+    skip_rest_of_sheet(proc);
+    end_sheet(proc);
+    return 0;
 }
 
 }  // namespace
@@ -1452,12 +1467,7 @@ int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
     }
     const uint16_t last_col = effective_last_col(proc);
     // A range that leaves the walk no position on this sheet passes the sheet over.
-    if (last < first || first > last_col) {
-        unwait(proc);
-        skip_rest_of_sheet(proc);
-        end_sheet(proc);
-        return 0;
-    }
+    if (last < first || first > last_col) return pass_over_sheet(proc);
 
     // The lane's routines are looked up when it is first entered: a call that resumes before a waiting
     // cell (a sparse sheet stopped after every cell) never needs them.
@@ -1472,12 +1482,7 @@ int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
             }
             if (lane(proc, outputs, first, last, last_col)) return 0;
         }
-        if (s.row < 0) {
-            unwait(proc);
-            skip_rest_of_sheet(proc);
-            end_sheet(proc);
-            return 0;
-        }
+        if (s.row < 0) return pass_over_sheet(proc);
         const bool deliver = first <= s.col && s.col <= last;
         if (deliver) {
             if (!find_cell(proc, first, last)) {

@@ -4,6 +4,8 @@
 
 #include <sc5filter.h>
 
+#include "sc5_internals.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -206,8 +208,6 @@ enum {
 };
 
 // ---- the reader's byte fetch -------------------------------------------------------------------
-
-extern "C" int32_t xbfilbuf(Sc5Proc* proc);
 
 // The next byte of the file (0..255), or -1 at the end or after a failed read: a decrement, a test and
 // a pointer step; the host is called only when the buffer is exhausted.

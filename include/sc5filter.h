@@ -41,8 +41,9 @@
  *
  * The sections below: the host file; the records handed to the host (cells, display codes, columns);
  * where a cell is (the walk); the column query; the save block; the output routines; the entry table and
- * the entry points; the information requests; the exported file routines; the reader internals; the
- * exported data.
+ * the entry points; the information requests; the exported file routines; the exported data. The
+ * reader's internal routines are exported too, for tests that look inside, but declared only in the
+ * filter's own header (filter/sc5_internals.h): a host has no use for them.
  */
 #ifndef SC5FILTER_H
 #define SC5FILTER_H
@@ -565,26 +566,6 @@ typedef CharStream* (*VwCharBlockOpenFn)(CharStream* stream, const char* name, u
 /* Releases `stream` and closes its file; always 0. */
 int32_t VwCharBlockClose(CharStream* stream);
 typedef int32_t (*VwCharBlockCloseFn)(CharStream* stream);
-
-/* ------------------------------------------------------------------------------------------------ */
-/* Reader internals, exported for tests that look inside; a host has no use for them                */
-/* ------------------------------------------------------------------------------------------------ */
-
-int32_t xbfilbuf(Sc5Proc* proc);
-int32_t xbseek(int32_t pos, int16_t mode, Sc5Proc* proc);
-int16_t get_int(Sc5Proc* proc);
-int32_t get_long(Sc5Proc* proc);
-int16_t get_rec_len(Sc5Proc* proc);
-int32_t get_sheet_info(int16_t sheet, Sc5Proc* proc);
-int32_t goto_next_cell(uint16_t first, uint16_t last, Sc5Proc* proc);
-int32_t process_cell(Sc5Proc* proc);
-/* Of the first four arguments only the low 8 bits count. */
-int32_t convert_fmt(int32_t selector, int32_t code, int32_t second, int32_t column, Sc5Proc* proc);
-int32_t get_cell_fmt(Sc5Proc* proc);
-int32_t format_num(DataCell* cell, Sc5Proc* proc);
-int32_t num_alignment(Sc5Proc* proc);
-int32_t text_alignment(int32_t c, Sc5Proc* proc);
-int32_t get_8_byte_double(uint8_t* dst, Sc5Proc* proc);
 
 /* ------------------------------------------------------------------------------------------------ */
 /* Exported data                                                                                    */

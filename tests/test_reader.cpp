@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace sc5::test {
 namespace {
 
@@ -251,6 +253,77 @@ TEST(ReaderHostFaults, AFailedSeekIsReportedAndTheNextFetchPositionsAgain) {
     r.file().clear_log();
     EXPECT_EQ(r.byte(), bytes[700]);
     EXPECT_EQ(calls(r.file()), "S700 R512:512");
+}
+
+// A host that calls a reader routine from an output routine while the walk sends the empty cells before
+// a cell record (whose header the walk has already read) finds the reader on that record's type byte,
+// where the reader stands between two records; once it puts the reader back there, the read goes on as
+// if nothing had happened.
+TEST(ReaderInsideARead, ARoutineCalledBeforeAWaitingCellFindsTheReaderOnItsRecord) {
+    Workbook wb;
+    wb.rows = 4;
+    wb.cols = 8;
+    wb.sheets.push_back({{}, {{0, {}, {}, {{3, false, number_body(2.5)}, {5, false, label_body('\'', "ab")}}}}});
+    const Bytes bytes = wb.build();
+    using Tell = int32_t (*)(CharStream*, Sc5Proc*);
+    const Tell tell = exported<Tell>("VwStreamTell");
+    const GetInt get_int = exported<GetInt>("get_int");
+    const GetLong get_long = exported<GetLong>("get_long");
+    const GetRecLen get_rec_len = exported<GetRecLen>("get_rec_len");
+    const XbSeek xbseek = exported<XbSeek>("xbseek");
+    const auto le = [&](int32_t pos, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | bytes.at(static_cast<size_t>(pos + i));
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::function<int32_t(Sc5Proc*)> call;  // what the host's routine calls
+        std::function<int32_t(int32_t)> expect; // its answer, from the record's position in the file
+    } cases[] = {
+        {"get_int", [&](Sc5Proc* p) { return int32_t{get_int(p)}; },
+         [&](int32_t pos) { return int32_t{static_cast<int16_t>(le(pos, 2))}; }},
+        {"get_long", [&](Sc5Proc* p) { return get_long(p); },
+         [&](int32_t pos) { return static_cast<int32_t>(le(pos, 4)); }},
+        {"get_rec_len", [&](Sc5Proc* p) { return int32_t{get_rec_len(p)}; },
+         [&](int32_t pos) { return static_cast<int32_t>(le(pos, 1)); }},
+        {"xbseek 2 ahead, then get_int",
+         [&](Sc5Proc* p) { return xbseek(2, 1, p) == 0 ? int32_t{get_int(p)} : -1; },
+         [&](int32_t pos) { return int32_t{static_cast<int16_t>(le(pos + 2, 2))}; }},
+    };
+
+    Recorder undisturbed;
+    {
+        TestFile file(bytes);
+        Instance inst(filter(), file.handle(), undisturbed);
+        ASSERT_EQ(inst.open(), 0);
+        read_workbook(inst, 1000);
+    }
+    for (const Case& c : cases) {
+        struct Probing : Recorder {
+            std::function<void(const OutputCall&)> probe;
+            int32_t on_call(const OutputCall& call) override {
+                if (probe) probe(call);
+                return Recorder::on_call(call);
+            }
+        } rec;
+        TestFile file(bytes);
+        Instance inst(filter(), file.handle(), rec);
+        bool probed = false;
+        rec.probe = [&](const OutputCall& call) {
+            if (probed || call.routine != SC5_SO_DATA_CELL || call.data.cell_kind != SC5_CELL_EMPTY) return;
+            probed = true;
+            tell(inst.stream(), inst.proc());
+            const int32_t pos = inst.save().save_pos;
+            ASSERT_EQ(bytes.at(static_cast<size_t>(pos)), 48) << c.what << ": the position is no cell record's";
+            EXPECT_EQ(c.call(inst.proc()), c.expect(pos)) << c.what;
+            EXPECT_EQ(xbseek(pos, 0, inst.proc()), 0) << c.what;
+        };
+        ASSERT_EQ(inst.open(), 0);
+        read_workbook(inst, 1000);
+        EXPECT_TRUE(probed) << c.what;
+        EXPECT_EQ(rec.trace(), undisturbed.trace()) << c.what;
+    }
 }
 
 TEST(ReaderHostFaults, AReadReportingMoreThanAskedCountsAsWhatWasAsked) {
