@@ -1,5 +1,6 @@
 // vsd_sc5.h - the filter's own declarations, shared by the frame (vs_sc5.cpp) and the worksheet reader
-// (vsd_sc5.cpp): the instance record, the worksheet's record layouts, and the reader's byte fetch.
+// (record_reader, display_codes, worksheet, cells, walk, lane): the instance record, the worksheet's
+// record layouts, and the reader's byte fetch.
 #pragma once
 
 #include <sc5filter.h>

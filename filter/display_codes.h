@@ -1,0 +1,237 @@
+// display_codes.h - format codes and number display: the pair of every format code in both codings,
+// the levels a cell's pair is completed from, and how a number of each class is shown and aligned.
+// Inline, since every cell goes through them; the exported faces are in display_codes.cpp.
+#pragma once
+
+#include "vsd_sc5.h"
+
+namespace sc5_reader {
+
+// The format pair of the first coding for F & 0x27, with the decimals it adds.
+struct FirstCoding {
+    uint8_t first;
+    uint8_t decimals;
+};
+inline constexpr FirstCoding kFirstCoding[2][8] = {
+    // F & 0x20 clear, by F & 0x07
+    {{0x00, 0}, {0x82, 2}, {0x02, 0}, {0x03, 0}, {0x01, 0}, {0x05, 0}, {0x01, 0}, {0x01, 0}},
+    // F & 0x20 set
+    {{0x87, 2}, {0x87, 2}, {0x87, 2}, {0x87, 2}, {0x87, 0}, {0x88, 0}, {0x88, 0}, {0x89, 2}},
+};
+
+// Group 7 of the alternative coding by its code: first byte, second byte.
+inline constexpr uint8_t kAltGroup7[16][2] = {
+    {0x06, 0x50}, {0x01, 0x50}, {0x1B, 0x50}, {0x2B, 0x50}, {0x3B, 0x50}, {0x01, 0x90}, {0x01, 0x50}, {0x6C, 0x50},
+    {0x7C, 0x50}, {0x4B, 0x50}, {0x5B, 0x50}, {0x6C, 0x50}, {0x7C, 0x50}, {0x01, 0x50}, {0x01, 0x50}, {0x01, 0x50},
+};
+
+// Groups 0 to 4 of the alternative coding give these classes with the code's decimals.
+inline constexpr uint8_t kAltDecimalGroups[5] = {0x82, 0x84, 0x87, 0x89, 0x88};
+
+inline constexpr uint8_t kAltSecond = 0x50;  // text alignment 0x10, number alignment 0x40
+
+// The pair of every format code in both codings, before the variant of the second byte: worked out
+// once here rather than for every cell. Index [alternative][code].
+struct CodePairs {
+    uint8_t first[2][256];
+    uint8_t second[2][256];
+};
+
+inline constexpr CodePairs make_code_pairs() {
+    CodePairs t{};
+    for (int f = 0; f < 256; ++f) {
+        const FirstCoding& entry = kFirstCoding[(f & 0x20) ? 1 : 0][f & 0x07];
+        t.first[0][f] = entry.first;
+        t.second[0][f] = (uint8_t)((f & 0xC0) | ((f & 0x18) << 1) | entry.decimals);
+        const int group = (f & 0x70) >> 4;
+        const int digits = f & 0x0F;
+        if (group <= 4) {
+            t.first[1][f] = kAltDecimalGroups[group];
+            t.second[1][f] = (uint8_t)(kAltSecond | digits);
+        } else if (group <= 6) {
+            t.first[1][f] = 0x01;
+            t.second[1][f] = kAltSecond;
+        } else {
+            t.first[1][f] = kAltGroup7[digits][0];
+            t.second[1][f] = kAltGroup7[digits][1];
+        }
+    }
+    return t;
+}
+inline constexpr CodePairs kCodePairs = make_code_pairs();
+
+// Variants 1 to 5 that a second format byte of 9 to 13 supplies, by its low four bits.
+inline constexpr uint8_t kVariantOfSecond[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x20, 0x30, 0x40, 0x50, 0, 0};
+
+// The first byte of code `code`'s pair in coding `alternative`, with the variant that `second` gives
+// where the code gives none.
+inline uint8_t code_first(bool alternative, uint8_t code, uint8_t second) {
+    const uint8_t x = kCodePairs.first[alternative][code];
+    return (x & FMT_VARIANT) ? x : (uint8_t)(x | kVariantOfSecond[second & 0x0F]);
+}
+
+// The group bits of a first byte (class, variant) and of a second byte (text, number alignment) that
+// are set: a level gives a group only where the level above has none of its bits.
+inline constexpr uint8_t group_mask(uint8_t byte, uint8_t mask_a, uint8_t mask_b) {
+    return (uint8_t)(((byte & mask_a) ? mask_a : 0) | ((byte & mask_b) ? mask_b : 0));
+}
+struct GroupMasks {
+    uint8_t first[256];
+    uint8_t second[256];
+};
+inline constexpr GroupMasks make_group_masks() {
+    GroupMasks t{};
+    for (int b = 0; b < 256; ++b) {
+        t.first[b] = group_mask((uint8_t)b, FMT_CLASS, FMT_VARIANT);
+        t.second[b] = group_mask((uint8_t)b, FMT2_TEXT_ALIGN, FMT2_NUM_ALIGN);
+    }
+    return t;
+}
+inline constexpr GroupMasks kGroupMasks = make_group_masks();
+
+// A precision flag with 0 decimals counts as not set: the decimals a pair gives, or 0.
+inline uint8_t precise_decimals(uint8_t first, uint8_t second) {
+    return (first & FMT_PRECISION) ? (uint8_t)(second & FMT2_DECIMALS) : (uint8_t)0;
+}
+
+// What no level gives: class 1, text alignment 0x10, number alignment 0x40, no precision.
+inline constexpr Sc5Fold kDefaultFold = {0x01, 0x50, 0};
+
+// The pair (first, second) over what `below` folds: its groups where it has them, else below's.
+inline Sc5Fold fold_over(uint8_t first, uint8_t second, const Sc5Fold& below) {
+    Sc5Fold f;
+    f.first = (uint8_t)((first & (FMT_CLASS | FMT_VARIANT)) | (below.first & ~kGroupMasks.first[first]));
+    f.second = (uint8_t)((second & (FMT2_TEXT_ALIGN | FMT2_NUM_ALIGN)) | (below.second & ~kGroupMasks.second[second]));
+    const uint8_t decimals = precise_decimals(first, second);
+    f.decimals = decimals ? decimals : below.decimals;
+    return f;
+}
+
+// Completes the cell pair (first, second) from what its levels fold, as get_cell_fmt specifies: group
+// by group where the cell has none of its bits, and the precision of the first level that sets one
+// where the cell sets none.
+inline void complete_pair(Sc5Proc* proc, uint8_t first, uint8_t second, const Sc5Fold& levels) {
+    first = (uint8_t)(first | (levels.first & ~kGroupMasks.first[first]));
+    second = (uint8_t)(second | (levels.second & ~kGroupMasks.second[second]));
+    if (!precise_decimals(first, second) && levels.decimals) {
+        first |= FMT_PRECISION;
+        second |= levels.decimals;
+    }
+    proc->cell_fmt = first;
+    proc->cell_fmt2 = second;
+}
+
+// The column levels under the row: each column's pair over the sheet's over the defaults. Rebuilt
+// when the settings change (a load, or convert_fmt on the sheet or a column pair).
+void fold_columns(Sc5Proc* proc);
+
+// The row level, split so that a cell folds it over its column's levels with two operations per byte.
+void fold_row(Sc5Proc* proc);
+
+// The cell's levels (row, column `col`, sheet, defaults) from the folded pairs, refolding what changed.
+inline Sc5Fold cell_levels(Sc5Proc* proc) {
+    if (proc->fold_ready != FOLD_ALL) {
+        if (!(proc->fold_ready & FOLD_COLUMNS)) fold_columns(proc);
+        if (!(proc->fold_ready & FOLD_ROW)) fold_row(proc);
+        proc->fold_ready = FOLD_ALL;
+    }
+    const uint16_t col = proc->save.col;
+    const Sc5Fold& below = proc->col_fold[col < SC5_MAX_COLS ? col : (uint16_t)SC5_MAX_COLS];
+    Sc5Fold f;
+    f.first = (uint8_t)(proc->row_keep | (below.first & proc->row_pass));
+    f.second = (uint8_t)(proc->row_keep2 | (below.second & proc->row_pass2));
+    f.decimals = proc->row_decimals ? proc->row_decimals : below.decimals;
+    return f;
+}
+
+// ---- number display and alignment ----------------------------------------------------------------
+
+// How a number of format class `cls` and variant `variant` is shown: its display type, flags and detail
+// (`decimals`: the detail is the pair's decimals), and whether it goes out left-aligned.
+struct NumberDisplay {
+    uint32_t flags;
+    uint16_t type;
+    uint16_t detail;
+    bool decimals;
+    bool left;
+};
+
+inline constexpr NumberDisplay display_of(int cls, int variant) {
+    NumberDisplay d = {0, SC5_DISPLAY_GENERAL, 0, false, false};
+    switch (cls) {
+    case 2: d.type = SC5_DISPLAY_FIXED; d.decimals = true; break;
+    case 3:
+    case 4: d.type = SC5_DISPLAY_SCIENTIFIC; d.decimals = true; break;
+    // Classes 5 and 6 have no display of their own and are the only ones that also set the alignment:
+    // the number alignment that the cell's pair gave belongs to a number display, and without one the
+    // cell goes out left-aligned (code 0), overriding what process_cell set.
+    case 5:
+    case 6: d.left = true; break;
+    case 7: d.type = SC5_DISPLAY_CURRENCY; d.flags = SC5_FLAGS_ACCOUNTING; d.decimals = true; break;
+    case 8: d.type = SC5_DISPLAY_FIXED; d.flags = SC5_FLAGS_ACCOUNTING; d.decimals = true; break;
+    case 9: d.type = SC5_DISPLAY_PERCENT; d.decimals = true; break;
+    case 11:
+        d.type = SC5_DISPLAY_DATE;
+        switch (variant) {
+        case 1: d.flags = SC5_DATE_DMY_FLAGS; d.detail = SC5_DATE_DMY_DETAIL; break;
+        case 2: d.flags = SC5_DATE_DM_FLAGS; d.detail = SC5_DATE_DM_DETAIL; break;
+        case 3: d.flags = SC5_DATE_MY_FLAGS; d.detail = SC5_DATE_MY_DETAIL; break;
+        case 5: d.flags = SC5_DATE_MD_FLAGS; d.detail = SC5_DATE_MD_DETAIL; break;
+        default: d.flags = SC5_DATE_MDY_FLAGS; d.detail = SC5_DATE_MDY_DETAIL; break;
+        }
+        break;
+    case 12:
+        d.type = SC5_DISPLAY_TIME;
+        d.flags = variant == 7 ? SC5_TIME_HM_FLAGS : SC5_TIME_HMS_FLAGS;
+        d.detail = SC5_TIME_DETAIL;
+        break;
+    default: break;
+    }
+    return d;
+}
+
+// The display of every class and variant: the first byte's low seven bits.
+struct NumberDisplays {
+    NumberDisplay of[128];
+};
+inline constexpr NumberDisplays make_number_displays() {
+    NumberDisplays t{};
+    for (int f = 0; f < 128; ++f) t.of[f] = display_of(f & FMT_CLASS, (f & FMT_VARIANT) >> 4);
+    return t;
+}
+inline constexpr NumberDisplays kNumberDisplays = make_number_displays();
+
+inline void describe_number(DataCell* cell, const Sc5Proc* proc) {
+    const NumberDisplay& d = kNumberDisplays.of[proc->cell_fmt & (FMT_CLASS | FMT_VARIANT)];
+    const uint16_t decimals = (proc->cell_fmt & FMT_PRECISION) ? (proc->cell_fmt2 & FMT2_DECIMALS) : 0;
+    cell->display_type = d.type;
+    cell->display_flags = d.flags;
+    cell->display_detail = d.decimals ? decimals : d.detail;
+    if (d.left) cell->alignment = SC5_ALIGN_LEFT;
+}
+
+inline int32_t number_alignment(const Sc5Proc* proc) {
+    switch (proc->cell_fmt2 & FMT2_NUM_ALIGN) {
+    case 0x80: return SC5_ALIGN_LEFT;
+    case 0xC0: return SC5_ALIGN_CENTRE;
+    default: return SC5_ALIGN_RIGHT;
+    }
+}
+
+inline int32_t label_alignment(int32_t c, const Sc5Proc* proc) {
+    switch (proc->cell_fmt2 & FMT2_TEXT_ALIGN) {
+    case 0x20: return SC5_ALIGN_RIGHT;
+    case 0x30: return SC5_ALIGN_CENTRE;
+    default: return (uint8_t)c == '\'' ? SC5_ALIGN_REPEAT : SC5_ALIGN_LEFT;
+    }
+}
+
+// The double's 8 bytes go out in the file's order whatever the machine's, so they are copied, not read
+// as a number.
+inline int32_t take_double(uint8_t* dst, const Sc5Proc* proc) {
+    __builtin_memcpy(dst, proc->cell_val, 8);
+    const unsigned exponent = (unsigned)(dst[7] & 0x7F) << 4 | dst[6] >> 4;
+    return exponent == 0x7FF ? 2 : 0;
+}
+
+}  // namespace sc5_reader
