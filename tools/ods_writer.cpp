@@ -65,12 +65,7 @@ xmlTextWriterPtr xml_writer_on(FILE* f) {
 
 // The shortest decimal that reads back as `v`; negative zero as 0, as the CSV output writes it (a
 // spreadsheet program would show it with a minus sign in some formats).
-std::string double_text(double v) {
-    if (v == 0) return "0";
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
+std::string double_text(double v) { return shortest_text(v); }
 
 std::string two(unsigned v) { return {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)}; }
 

@@ -7,15 +7,18 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace sc5view {
 
 namespace {
 
-// The first and last seconds an MS-DOS date and time can hold, and the last a four-digit year can.
-constexpr std::time_t kFirstDosSecond = 315532800;   // 1980-01-01T00:00:00Z
-constexpr std::time_t kLastDosSecond = 4354819198;   // 2107-12-31T23:59:58Z
-constexpr std::time_t kLastSecond = 253402300799;    // 9999-12-31T23:59:59Z
+// The first and last seconds an MS-DOS date and time can hold, and the last a four-digit year can, as
+// far as time_t reaches (a 32-bit time_t ends in 2038).
+constexpr long long kLastTimeT = std::numeric_limits<std::time_t>::max();
+constexpr long long kFirstDosSecond = 315532800;                              // 1980-01-01T00:00:00Z
+constexpr long long kLastDosSecond = std::min(4354819198LL, kLastTimeT);      // 2107-12-31T23:59:58Z
+constexpr long long kLastSecond = std::min(253402300799LL, kLastTimeT);       // 9999-12-31T23:59:59Z
 
 std::tm utc(std::time_t t) {
     std::tm tm{};
@@ -35,7 +38,7 @@ PackageDate package_date_of(const char* source_date_epoch) {
         throw ConvertError(Exit::Usage, std::string("SOURCE_DATE_EPOCH is not a count of seconds from 1970 to 9999: '") +
                                             source_date_epoch + "'");
     d.epoch = static_cast<std::time_t>(seconds);
-    const std::tm tm = utc(std::clamp(*d.epoch, kFirstDosSecond, kLastDosSecond));
+    const std::tm tm = utc(static_cast<std::time_t>(std::clamp(seconds, kFirstDosSecond, kLastDosSecond)));
     d.dos_date = static_cast<uint16_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
     d.dos_time = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
     return d;

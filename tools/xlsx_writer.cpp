@@ -17,6 +17,7 @@
 #include "calendar.h"
 #include "exit_status.h"
 #include "number_format.h"
+#include "number_text.h"
 #include "scratch_file.h"
 #include "text_codec.h"
 #include "xlsx_number_format.h"
@@ -90,14 +91,7 @@ void append_number(unsigned long long v, std::string& out) {
 
 // The shortest decimal that reads back as `v` (at most 17 significant digits); negative zero as 0, as
 // the CSV output writes it (a spreadsheet program would show its sign in a scientific format).
-void append_double(double v, std::string& out) {
-    if (v == 0) {
-        out += '0';
-        return;
-    }
-    char buf[32];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
+void append_double(double v, std::string& out) { out += shortest_text(v); }
 
 struct ScratchCloser {
     void operator()(FILE* f) const { std::fclose(f); }

@@ -26,6 +26,8 @@ constexpr int kMostGeneralIntegerDigits = 15;
 constexpr double kLargestExactWhole = 9007199254740992.0;
 // From here whole parts have more digits than the 15 significant ones.
 constexpr double kFirstSixteenDigitWhole = 1e15;
+// Whole numbers of up to this many digits are doubles whose shortest digits are all of their digits.
+constexpr int kExactWholeDigits = 15;
 // JavaScript writes numbers without an exponent from 1e-6 (point -5) to below 1e21 (point 21).
 constexpr int kPlainPointLow = -5;
 constexpr int kPlainPointHigh = 21;
@@ -274,6 +276,21 @@ std::string javascript_layout(const DecimalDigits& d) {
     return signed_text(d, plain_digits(d, k - n));
 }
 
+// The shorter of the plain and the exponent layout of `value`'s shortest digits `d`, plain on a tie;
+// the exponent has at least two digits. A plain whole number of more than 15 digits is written with its
+// exact digits (4536913913183085264896, not ...5300000), of the same length.
+std::string shorter_layout(double value, const DecimalDigits& d) {
+    const int k = static_cast<int>(d.digits.size());
+    std::string exponent = scientific_digits(d, -1, 'e', true);
+    const size_t plain_size = static_cast<size_t>(d.point >= k ? d.point : d.point > 0 ? k + 1 : k + 2 - d.point);
+    if (plain_size > exponent.size()) return signed_text(d, std::move(exponent));
+    if (d.point < k) return signed_text(d, plain_digits(d, k - d.point));
+    if (d.point <= kExactWholeDigits) return signed_text(d, d.digits + std::string(static_cast<size_t>(d.point - k), '0'));
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", value);
+    return buf;
+}
+
 // The shortest digits without an exponent of a value that six_decimal_whole finds as whole x 10^-6,
 // with `whole` from `least` up to below `beyond` (most numbers in worksheets): the digits of the whole
 // part, then those of the six decimals without their trailing zeros. False for other values.
@@ -322,6 +339,11 @@ std::string shortest_plain_text(double value) {
     }
 #endif
     return javascript_layout(shortest_digits(value));
+}
+
+std::string shortest_text(double value) {
+    if (value == 0) return "0";
+    return shorter_layout(value, shortest_digits(value));
 }
 
 std::optional<NumberFormat> general_file_format(double value) {

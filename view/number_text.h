@@ -45,4 +45,10 @@ std::optional<std::string> iso_date_time(double value, const NumberFormat& forma
 // their values so.
 std::string shortest_plain_text(double value);
 
+// The shortest decimal that reads back as `value`, in the shorter of the plain and the exponent layout
+// (plain on a tie), the exponent of two digits at least: 123, 0.001, 1e-04, 1e+06, 1.5e-07; 0 for -0.
+// The layout std::to_chars gives a double without a format, which xlsx and ods cells hold; found from
+// shortest_digits, so the builds whose library lacks that to_chars write the same. Finite values only.
+std::string shortest_text(double value);
+
 }  // namespace sc5view

@@ -71,6 +71,16 @@ TEST(ShortestDigits, PrintfPathGivesWhatToCharsGives) {
     EXPECT_EQ(differences, 0);
 }
 
+// The xlsx and ods cells' numbers: shortest_text is std::to_chars's layout without a format, found from
+// the digits, for every hard double (negative zero as 0).
+TEST(ShortestText, GivesWhatToCharsGives) {
+    for (double v : hard_doubles()) {
+        char buf[64];
+        const std::string expected = v == 0 ? "0" : std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+        ASSERT_EQ(shortest_text(v), expected) << expected;
+    }
+}
+
 // Where the integer way finds digits, they are std::to_chars' shortest ones; every decimal of up to
 // six decimals and 15 digits is found that way.
 TEST(ShortestDigits, IntegerWayGivesWhatToCharsGives) {
@@ -134,6 +144,18 @@ TEST(ShortestDigits, PlainTextReadsBackWithTheShortestDigits) {
         ASSERT_EQ(std::strtod(text.c_str(), nullptr), v == 0 ? 0.0 : v) << text;
         ASSERT_EQ(significant_digits(text), shortest_digits_by_printf(v).digits) << text;
     }
+}
+
+// The layout where plain and exponent forms change places, also where to_chars is missing.
+TEST(ShortestText, TakesTheShorterLayout) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{123, "123"},         {123456, "123456"}, {1e6, "1e+06"},        {1234567, "1234567"},
+                 {0.001, "0.001"},     {1e-4, "1e-04"},    {0.00012, "0.00012"},  {1.5e-7, "1.5e-07"},
+                 {-2.5, "-2.5"},       {-0.0, "0"},        {1e100, "1e+100"},     {5e-324, "5e-324"},
+                 {0.1 + 0.2, "0.30000000000000004"}, {100, "100"}, {1e5, "1e+05"}};
+    for (const auto& c : cases) EXPECT_EQ(shortest_text(c.value), c.text) << c.text;
 }
 
 TEST(DecimalDigits, RoundHalfAwayOnTheDigits) {
