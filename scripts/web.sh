@@ -40,8 +40,52 @@ step "native build (sc5view for the reference outputs)"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" -j "$jobs" --target sc5view sc5filter sc5_make_workbooks sc5_make_probe_workbook trace_dump
 
+# The XLSX and ODS writers need zlib, libzip and libxml2 built for wasm32: from Debian's own sources
+# (apt-get source, through a sources list of this build's own, so the machine's is left alone), into
+# build-web-deps/prefix, once. Each needs a word for the cross build: zlib's CMake file wants a Windows
+# resource file Debian's tarball leaves out (its configure script builds it), libzip's type sizes are
+# given (CMake's test runs fail under this node), libxml2 keeps its thread code (2.9's does not compile
+# without it where pthread.h exists).
+wasm_deps() {
+  local deps=$root/build-web-deps prefix=$root/build-web-deps/prefix
+  [[ -f $prefix/lib/libz.a && -f $prefix/lib/libzip.a && -f $prefix/lib/libxml2.a ]] && return 0
+  rm -rf "$deps"
+  mkdir -p "$deps/apt/parts" "$deps/apt/lists/partial" "$deps/src"
+  # The machine's own mirrors as source lists: deb822 (Debian 12's default), else the one-line list,
+  # else Debian's own mirror.
+  if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$deps/apt/parts/debian.sources"
+  elif [[ -f /etc/apt/sources.list ]] && grep -q '^deb ' /etc/apt/sources.list; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$deps/apt/parts/debian.list"
+  else
+    echo 'deb-src http://deb.debian.org/debian bookworm main' >"$deps/apt/parts/debian.list"
+  fi
+  local apt=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$deps/apt/parts" -o "Dir::State::Lists=$deps/apt/lists")
+  apt-get "${apt[@]}" update -qq
+  (cd "$deps/src" && apt-get "${apt[@]}" source --download-only -qq zlib/bookworm libzip/bookworm libxml2/bookworm)
+  for t in "$deps"/src/*.orig.tar.*; do tar -xf "$t" -C "$deps/src"; done
+  local common=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_INSTALL_PREFIX=$prefix" "-DCMAKE_PREFIX_PATH=$prefix"
+    -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node -DBUILD_SHARED_LIBS=OFF "-DZLIB_INCLUDE_DIR=$prefix/include"
+    "-DZLIB_LIBRARY=$prefix/lib/libz.a")
+  (cd "$deps"/src/zlib-*/ && emconfigure ./configure --static "--prefix=$prefix" && emmake make -j "$jobs" && emmake make install)
+  emcmake cmake -S "$(echo "$deps"/src/libzip-*/)" -B "$deps/libzip" "${common[@]}" -DHAVE_SIZEOF_OFF_T=TRUE -DSIZEOF_OFF_T=8 \
+    -DHAVE_SIZEOF_SIZE_T=TRUE -DSIZEOF_SIZE_T=4 -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
+    -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+    -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF >/dev/null
+  cmake --build "$deps/libzip" -j "$jobs" && cmake --install "$deps/libzip" >/dev/null
+  emcmake cmake -S "$(echo "$deps"/src/libxml2-*/)" -B "$deps/libxml2" "${common[@]}" -DLIBXML2_WITH_PYTHON=OFF \
+    -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_ICU=OFF -DLIBXML2_WITH_THREADS=ON \
+    -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF -DLIBXML2_WITH_PROGRAMS=OFF -DLIBXML2_WITH_TESTS=OFF >/dev/null
+  cmake --build "$deps/libxml2" -j "$jobs" && cmake --install "$deps/libxml2" >/dev/null
+}
+
+step "zlib, libzip and libxml2 for wasm32 (build-web-deps)"
+wasm_deps
+ls -l "$root"/build-web-deps/prefix/lib/lib{z,zip,xml2}.a
+
 step "WebAssembly build (build-web)"
-emcmake cmake -S "$root/web" -B "$root/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+emcmake cmake -S "$root/web" -B "$root/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  "-DSC5_WASM_DEPS=$root/build-web-deps/prefix" >/dev/null
 cmake --build "$root/build-web" -j "$jobs"
 ls -l "$root/build-web/sc5view.html" "$root/build-web/sc5filter.wasm" "$root/build-web/sc5web.wasm"
 ((build_only)) && exit 0
@@ -95,6 +139,11 @@ for f in "${inputs[@]}"; do
   [[ -s $ref/$stem.err ]] || rm "$ref/$stem.err"
   "$sc5view" "$f" >"$ref/$stem.txt" 2>/dev/null || damaged $?
   "$sc5view" --format csv -o "$ref/" "$f" 2>/dev/null || damaged $?
+  # The packages with their fixed date, as the page makes them (it has no SOURCE_DATE_EPOCH).
+  for format in xlsx ods; do
+    (cd "$(dirname "$f")" && env -u SOURCE_DATE_EPOCH "$sc5view" --format $format -o "$ref/$stem.$format" "$(basename "$f")") \
+      2>/dev/null || damaged $?
+  done
 done
 
 # axe-core from npm for the accessibility checks, pinned in web/tests/package.json (it has no

@@ -22,7 +22,12 @@ FILE* scratch_file(const std::filesystem::path& dir, const std::string& format) 
     std::string pattern = (dir / (".sc5view-" + format + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) fail(format, "cannot create a scratch file in " + dir.string(), errno);
-    ::unlink(pattern.c_str());
+#ifndef __EMSCRIPTEN__
+    ::unlink(pattern.c_str());  // the name goes now, the file when it is closed
+#else
+    // The WebAssembly memory file system cannot fstat a file without a name, which the ZIP library
+    // does: the name stays, and the page's session removes the package's folder with it.
+#endif
     FILE* f = ::fdopen(fd, "w+b");
     if (!f) {
         const int err = errno;

@@ -61,6 +61,7 @@
     $('cellbar').hidden = !wb;
     $('empty-note').hidden = !!wb;
     if (!wb) return;
+    $('download-xlsx').hidden = $('download-ods').hidden = !wb.packages;
     const bar = $('progress-bar');
     const cells = wb.filled.toLocaleString('en-US') + (wb.filled === 1 ? ' cell' : ' cells');
     if (wb.state === 'reading') {
@@ -115,6 +116,8 @@
       addMessage(wb.name + ': ' + m.message);
       break;
     case 'opened':
+      wb.packages = !!m.packages;
+      showProgress();
       break;
     case 'rows':
       for (const events of JSON.parse(m.events)) apply(wb, events);
@@ -798,6 +801,10 @@
   $('download-csv').onclick = () => current &&
     download('csv', stem(current.name) + '.sheet' + (current.sheet + 1) + '.csv', 'text/csv', 'CSV');
   $('download-json').onclick = () => current && download('json', stem(current.name) + '.json', 'application/json', 'JSON');
+  $('download-xlsx').onclick = () => current && download('xlsx', stem(current.name) + '.xlsx',
+    'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 'XLSX');
+  $('download-ods').onclick = () => current && download('ods', stem(current.name) + '.ods',
+    'application/vnd.oasis.opendocument.spreadsheet', 'ODS');
 
   // ---- file input and dropping ----------------------------------------------------------------------
 

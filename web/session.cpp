@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -545,6 +546,67 @@ std::string found_text(const Cell& cell, const SheetLayout& layout, const sc5vie
     return {};
 }
 
+#ifdef SC5WEB_WITH_PACKAGES
+// A workbook through sc5view's XLSX or ODS writer, which writes a package file: into the module's memory
+// file system, then handed on in parts (or into sc5web_result()) and removed. The result as
+// write_whole's.
+int write_package(const std::vector<uint8_t>& bytes, const std::string& path,
+                  const std::function<std::unique_ptr<sc5view::SheetWriter>(const std::string&)>& make_writer) {
+    std::string damage;
+    try {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        sc5::MemoryFile file(bytes);
+        std::unique_ptr<sc5view::SheetWriter> writer = make_writer(path);
+        sc5view::RowWatch rows(*writer);
+        CellAssembler assembler(rows, sc5view::AssemblySettings{});
+        sc5::Instance instance(linked_filter(), file.handle(), assembler);
+        uint8_t info[SC5_FILE_INFO_SIZE] = {};
+        if (instance.open(info) != 0) throw std::runtime_error("not a SuperCalc 5 worksheet");
+        const sc5view::WorkbookRead read = sc5view::read_workbook_watching(instance, assembler, file, nullptr);
+        if (!read.cut_sheets.empty()) damage = sc5view::cut_sheets_report(read.cut_sheets, read.cut_cells, rows);
+        writer->finish();
+    } catch (const std::exception& e) {
+        g_message = e.what();
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ignored);
+        return 0;
+    }
+    std::string collected;
+    StreamTarget target{collected, g_streamed};
+    bool read_whole = false;
+    if (FILE* in = std::fopen(path.c_str(), "rb")) {
+        char buf[1 << 16];
+        size_t n = 0;
+        try {
+            while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
+                collected.append(buf, n);
+                if (target.streamed && collected.size() >= kPartSize) target.emit_part();
+            }
+            read_whole = !std::ferror(in);
+        } catch (const std::bad_alloc&) {
+        }
+        std::fclose(in);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ignored);  // and the scratch parts
+    if (!read_whole) {
+        g_message = "the package could not be read back";
+        return 0;
+    }
+    if (target.streamed) {
+        target.emit_part();
+        g_result.clear();
+    } else {
+        g_result = std::move(collected);
+    }
+    if (!damage.empty()) {
+        g_message = damage;
+        return 2;
+    }
+    return 1;
+}
+#endif
+
 std::vector<uint8_t> bytes_of(const uint8_t* data, uint32_t size) { return std::vector<uint8_t>(data, data + size); }
 
 }  // namespace
@@ -625,6 +687,22 @@ int sc5web_csv(const uint8_t* data, uint32_t size, int sheet) {
         return sc5view::make_csv_writer(out, target, files);
     });
 }
+
+#ifdef SC5WEB_WITH_PACKAGES
+// The session's workbook as `sc5view --format xlsx` (`ods` false) or `--format ods` writes it, its
+// properties naming `name` as the input; the result as write_whole's.
+int sc5web_session_package(int id, const char* name, int ods) {
+    Session* s = session_of(id);
+    if (!s) return 0;
+    const std::string source_name = name;
+    if (ods) return write_package(s->bytes(), "/tmp/sc5web-package/output.ods", [](const std::string& path) {
+        return sc5view::make_ods_writer(path);
+    });
+    return write_package(s->bytes(), "/tmp/sc5web-package/output.xlsx", [&](const std::string& path) {
+        return sc5view::make_xlsx_writer(path, source_name);
+    });
+}
+#endif
 
 // Whole outputs (sc5web_json, sc5web_csv and their session forms) go to Module.onOutput in parts while
 // `on` is set, and sc5web_result() stays empty.

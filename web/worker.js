@@ -74,7 +74,7 @@
       post({ type: 'refused', message: message() });
       return;
     }
-    post({ type: 'opened', memory: memory() });
+    post({ type: 'opened', memory: memory(), packages: typeof mod._sc5web_session_package === 'function' });
     nextSlice();
   }
 
@@ -111,6 +111,8 @@
     },
     json: () => download(() => withText(name, (n) => mod._sc5web_session_json(session, n, STEP_CELLS))),
     csv: (q) => download(() => mod._sc5web_session_csv(session, q.sheet + 1)),
+    xlsx: () => download(() => withText(name, (n) => mod._sc5web_session_package(session, n, 0))),
+    ods: () => download(() => withText(name, (n) => mod._sc5web_session_package(session, n, 1))),
   };
 
   self.onmessage = (e) => {

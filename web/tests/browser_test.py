@@ -7,7 +7,7 @@
 Each example is opened through the file input; every sheet's tab is clicked and its grid compared cell
 by cell with sc5view's text output (DIR/<name>.txt): each cell holds the characters of its column's
 place in sc5view's line. A file that is no worksheet must give a message while the page keeps working;
-the CSV and JSON downloads must be the bytes of sc5view's files; a file dropped on the page opens;
+the CSV, JSON, XLSX and ODS downloads must be the bytes of sc5view's files; a file dropped on the page opens;
 a closed workbook goes away; a workbook cut short (--cut) is shown as far as it could be read,
 with sc5view's report of it. --big opens a large workbook and requires the
 first rows to be on screen before the reading has finished; --huge measures a larger one the same way.
@@ -257,10 +257,13 @@ def wait_file(path, timeout=20.0):
 
 
 def check_downloads(driver, download_dir, reference, example):
-    """The CSV of the first sheet and the JSON of the workbook, against sc5view's files."""
+    """The CSV of the first sheet and the JSON, XLSX and ODS of the workbook, against sc5view's files."""
     choose_workbook(driver, example.name)
     click(driver, "#sheets button", 0)
-    for button, name in (("download-csv", example.stem + ".sheet1.csv"), ("download-json", example.stem + ".json")):
+    for button, name in (("download-csv", example.stem + ".sheet1.csv"), ("download-json", example.stem + ".json"),
+                         ("download-xlsx", example.stem + ".xlsx"), ("download-ods", example.stem + ".ods")):
+        if not check(driver.find_element(By.ID, button).is_displayed(), "no button %s" % button):
+            continue
         driver.find_element(By.ID, button).click()
         target = pathlib.Path(download_dir) / name
         if check(wait_file(target), "no download %s" % name):
@@ -280,6 +283,11 @@ def check_streamed_download(driver, download_dir, reference, path):
         check(target.read_bytes() == want, "%s differs from sc5view's" % target.name)
         check(how["parts"] >= len(want) // 2**20, "%s came in %d parts for %d bytes" % (target.name, how["parts"], len(want)))
         print("ok   download %s: %d bytes in %d parts, the same as sc5view's" % (target.name, len(want), how["parts"]))
+    driver.find_element(By.ID, "download-xlsx").click()
+    target = pathlib.Path(download_dir) / (path.stem + ".xlsx")
+    if check(wait_file(target, timeout=120), "no download %s" % target.name):
+        if check(target.read_bytes() == (reference / target.name).read_bytes(), "%s differs from sc5view's" % target.name):
+            print("ok   download %s: %d bytes, the same as sc5view's" % (target.name, target.stat().st_size))
 
 
 def check_drop(driver, example):
@@ -837,6 +845,7 @@ def main():
             check_examples(driver, examples, args.reference, args.screenshots)
             check_not_worksheet(driver, pathlib.Path(work), examples[0])
             check_downloads(driver, work, args.reference, examples[0])
+            check_downloads(driver, work, args.reference, next((p for p in examples if p.name == "showcase.cal"), examples[0]))
             check_drop(driver, examples[0])
             showcase = next((p for p in examples if p.name == "showcase.cal"), examples[0])
             check_cursor_moves(driver, showcase.name)
