@@ -27,8 +27,8 @@ LLVM_PROFILE_FILE="$out/run.profraw" "$build/fuzz/$target" -runs=0 "$root/fuzz/c
   >"$out/replay.log" 2>&1
 llvm-profdata merge -sparse "$out/run.profraw" -o "$out/run.profdata"
 if [[ $# -eq 0 ]]; then
-  readarray -t sources < <(printf '%s\n' "$root"/view/*.cpp "$root"/tools/*_writer.cpp "$root"/tools/ods_*.cpp \
-                             "$root"/tools/xlsx_*.cpp | sort -u)
+  readarray -t sources < <(printf '%s\n' "$root"/view/*.cpp "$root"/writers/*_writer.cpp "$root"/writers/ods_*.cpp \
+                             "$root"/writers/xlsx_*.cpp | sort -u)
   set -- "${sources[@]}"
 fi
 llvm-cov report "$build/fuzz/$target" -instr-profile="$out/run.profdata" "$@"

@@ -76,8 +76,8 @@ std::unique_ptr<SheetWriter> make_writer(const ConvertContext& c, const std::str
     if (o.info) return make_info_writer(part->stream(), o.format == Format::Json ? input : name, record,
                                         o.format == Format::Json);
     const FormatInfo& format = format_info(o.format);
-    const WriterSetup setup{o,    target, files, [&] { return stream_for(target, files, part); }, input, name,
-                            c.page_width, record, c.database};
+    const WriterSetup setup{target,     o.width, o.guard_formulas, o.csv, files, [&] { return stream_for(target, files, part); },
+                            input,      name,    c.page_width,     record, c.database};
     std::unique_ptr<SheetWriter> writer = format.make(setup);
     if (target.one_sheet_only) return std::make_unique<OneSheetOnly>(std::move(writer), format.name);
     return writer;

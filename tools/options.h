@@ -2,6 +2,7 @@
 #pragma once
 
 #include "column_names.h"
+#include "formats.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,15 +10,6 @@
 #include <vector>
 
 namespace sc5view {
-
-enum class Format { Text, Csv, Json, Jsonl, Xlsx, Ods, Sqlite, Trace };
-
-// How CSV records are written: line ends, the field delimiter, a byte-order mark.
-struct CsvStyle {
-    bool crlf = true;       // --crlf (the default, RFC 4180) or --lf
-    char delimiter = ',';   // --delimiter C, --tsv for a tab
-    bool bom = false;       // --bom: a UTF-8 byte-order mark first, for spreadsheets that want one
-};
 
 struct Options {
     Format format = Format::Text;       // --format, else what the -o extension names, else text

@@ -19,7 +19,7 @@
 #include "linked_filter.h"
 #include "number_text.h"
 #include "output_files.h"
-#include "output_plan.h"
+#include "output_target.h"
 #include "text_codec.h"
 #include "workbook_reader.h"
 #include "writers.h"

@@ -5,9 +5,8 @@
 #pragma once
 
 #include "input_record.h"
-#include "options.h"
 #include "output_files.h"
-#include "output_plan.h"
+#include "output_target.h"
 #include "sheet.h"
 
 #include <array>
@@ -23,6 +22,15 @@ namespace sc5view {
 
 class SqliteDatabase;
 
+enum class Format { Text, Csv, Json, Jsonl, Xlsx, Ods, Sqlite, Trace };
+
+// How CSV records are written: line ends, the field delimiter, a byte-order mark.
+struct CsvStyle {
+    bool crlf = true;       // --crlf (the default, RFC 4180) or --lf
+    char delimiter = ',';   // --delimiter C, --tsv for a tab
+    bool bom = false;       // --bom: a UTF-8 byte-order mark first, for spreadsheets that want one
+};
+
 // Where a format's output can be written.
 enum class Destination {
     Stream,    // any file or standard output, written as the workbook is read
@@ -33,8 +41,10 @@ enum class Destination {
 // What a writer is made from: the conversion's options and target, with the stream of a one-stream
 // output opened only when the writer asks for it.
 struct WriterSetup {
-    const Options& options;
     const Target& target;
+    std::optional<unsigned> width;  // --width: the text grid's page width in a file
+    bool guard_formulas;            // --guard-formulas
+    const CsvStyle& csv;
     OutputFiles& files;
     std::function<FILE*()> stream;  // the target's file, or this input's part of standard output
     const std::string& input;       // as given

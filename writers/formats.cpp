@@ -11,12 +11,12 @@ namespace {
 std::unique_ptr<SheetWriter> text_writer(const WriterSetup& s) {
     const bool to_stdout = s.target.kind == Target::Kind::Stdout;
     return make_text_writer(s.stream(), s.name, s.target.follows_output,
-                            to_stdout ? s.page_width : s.options.width.value_or(0));
+                            to_stdout ? s.page_width : s.width.value_or(0));
 }
 
 std::unique_ptr<SheetWriter> csv_writer(const WriterSetup& s) {
     FILE* single = s.target.kind == Target::Kind::SheetFiles ? nullptr : s.stream();
-    return make_csv_writer(single, s.target, s.files, s.options.guard_formulas, s.options.csv);
+    return make_csv_writer(single, s.target, s.files, s.guard_formulas, s.csv);
 }
 
 std::unique_ptr<SheetWriter> json_writer(const WriterSetup& s) { return make_json_writer(s.stream(), s.input, &s.record); }

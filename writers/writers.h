@@ -3,7 +3,8 @@
 
 #include "input_record.h"
 #include "output_files.h"
-#include "output_plan.h"
+#include "formats.h"
+#include "output_target.h"
 #include "sheet.h"
 
 #include "sc5host.h"
