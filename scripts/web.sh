@@ -51,14 +51,15 @@ wasm_deps() {
   [[ -f $prefix/lib/libz.a && -f $prefix/lib/libzip.a && -f $prefix/lib/libxml2.a ]] && return 0
   rm -rf "$deps"
   mkdir -p "$deps/apt/parts" "$deps/apt/lists/partial" "$deps/src"
-  # The machine's own mirrors as source lists: deb822 (Debian 12's default), else the one-line list,
-  # else Debian's own mirror.
+  # The machine's own mirrors as source lists: deb822 (Debian 12's default), else the one-line list.
   if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
     sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$deps/apt/parts/debian.sources"
   elif [[ -f /etc/apt/sources.list ]] && grep -q '^deb ' /etc/apt/sources.list; then
     sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$deps/apt/parts/debian.list"
   else
-    echo 'deb-src http://deb.debian.org/debian bookworm main' >"$deps/apt/parts/debian.list"
+    echo "web: no apt sources list (/etc/apt/sources.list.d/debian.sources or /etc/apt/sources.list) to take" \
+      "the source packages of zlib, libzip and libxml2 from" >&2
+    exit 1
   fi
   local apt=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$deps/apt/parts" -o "Dir::State::Lists=$deps/apt/lists")
   apt-get "${apt[@]}" update -qq
