@@ -11,6 +11,7 @@
 //
 // Every function reports failure by its result and leaves a one-line reason in sc5web_message().
 #include "cell_assembler.h"
+#include "csv_field.h"
 #include "damage_report.h"
 #include "exit_status.h"
 #include "grid.h"
@@ -480,20 +481,6 @@ std::string copied_text(const Cell& cell, const SheetLayout& layout, const sc5vi
     return {};
 }
 
-// A tab-separated field: quoted, its quotes doubled, when it holds a tab, a quote or a line break.
-void append_tsv_field(std::string& out, const std::string& field) {
-    if (field.find_first_of("\t\"\r\n") == std::string::npos) {
-        out += field;
-        return;
-    }
-    out += '"';
-    for (char c : field) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
 void append_html_text(std::string& out, const std::string& text) {
     for (char c : text) {
         switch (c) {
@@ -807,7 +794,7 @@ int sc5web_copy(int id, int sheet, uint32_t first_row, uint32_t first_col, uint3
                            for (size_t i = 0; i < cells.size(); ++i) {
                                const std::string text = copied_text(cells[i], *layout, codec);
                                if (i) tsv += '\t';
-                               append_tsv_field(tsv, text);
+                               sc5view::append_delimited_field(tsv, text, '\t');
                                // A text stays a text in the spreadsheet it is pasted into, even one that
                                // reads as a number or a formula (the cell's number format is text).
                                html += cells[i].kind == sc5view::CellKind::Text ? "<td sdnum=\"1033;0;@\">" : "<td>";

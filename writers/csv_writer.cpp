@@ -3,6 +3,7 @@
 // quotes doubled, a record of one empty field as ""; a UTF-8 byte-order mark first when asked. Texts
 // are UTF-8, numbers plain values that read back exactly (dates as YYYY-MM-DD, times as HH:MM:SS),
 // errors ERROR.
+#include "csv_field.h"
 #include "grid.h"
 #include "number_text.h"
 #include "output_buffer.h"
@@ -14,26 +15,6 @@
 namespace sc5view {
 
 namespace {
-
-// `field` appended to `out`, quoted when it must be.
-bool needs_quotes(std::string_view field, char delimiter) {
-    for (char c : field)
-        if (c == delimiter || c == '"' || c == '\r' || c == '\n') return true;
-    return false;
-}
-
-void append_field(std::string& out, std::string_view field, char delimiter) {
-    if (!needs_quotes(field, delimiter)) {
-        out.append(field);
-        return;
-    }
-    out += '"';
-    for (char c : field) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
 
 // A text a spreadsheet opening the file would not keep as text but run as a formula (= + - @). The '
 // in front keeps it text there, at the price of a changed value for every other reader. These are
@@ -65,7 +46,7 @@ public:
         for (size_t i = 0; i < cells.size(); ++i) {
             if (i > 0) line += style_.delimiter;
             field(cells[i], field_);
-            append_field(line, field_, style_.delimiter);
+            append_delimited_field(line, field_, style_.delimiter);
         }
         // A record of one empty field would be an empty line, which most readers skip as no record
         // at all: quoted, it is a field.
