@@ -2,18 +2,26 @@
  * minimal_host.c - the smallest useful viewer host for the worksheet filter, in plain C11.
  *
  *   minimal_host FILTER.so WORKBOOK.cal
+ *   minimal_host FILTER.so WORKBOOK.cal --stop N SAVEFILE
  *
  * It uses nothing but sc5filter.h, libc and dlopen, and follows the header's order of calls: it loads
  * the filter, hands it the workbook as a host file over stdio, installs the output routines it needs
  * and prints every cell that holds something, one line each, with its reference (A1, B2, ...).
  *
+ * With --stop it stops the read after N deliveries, takes a save point (VwStreamTell, VwGetData), writes
+ * the 20-byte save block to SAVEFILE and exits with code 5. Run again with the same arguments, it
+ * finds the block there and goes on from it in this new process: VwSetData, VwStreamSeek, then
+ * VwStreamSection (which describes the sheet again, so the host learns its columns; the cells are
+ * placed from the block's row and col), then reading on. Once the workbook is done it removes SAVEFILE
+ * and exits with 0. The runs' outputs one after another are the output of one run without --stop.
+ *
  * What it leaves out: it installs no column query (routine 32), so every read delivers every column the
- * sheet describes, and it never stops a read, so each read runs to its sheet's end break and no save
- * block is needed. Positions are counted as the header's walk says: each sheet starts at A1, and every
+ * sheet describes. Positions are counted as the header's walk says: each sheet starts at A1, and every
  * break 4 moves one column on, or to column A of the next row after the last described column.
  *
  * Exit codes: 0 shown, 1 usage, the filter could not be loaded or memory ran out, 2 the workbook could
- * not be opened or read (or cannot seek), 3 not a worksheet, 4 the output could not be written.
+ * not be opened or read (or cannot seek), or the save file not read or written, 3 not a worksheet, 4 the
+ * output could not be written, 5 stopped, with the save block in SAVEFILE.
  */
 #include <sc5filter.h>
 
@@ -76,6 +84,9 @@ typedef struct Viewer {
     int end_break;           /* 0 while a sheet runs, then 3 or 2 */
     char text[256];          /* a text cell being assembled from its pieces */
     size_t text_len;
+    unsigned long stop;      /* --stop: deliveries until the read is stopped; 0: never */
+    unsigned long delivered; /* deliveries since this process began reading */
+    int stopped;             /* the read was stopped after a delivery */
 } Viewer;
 
 static Viewer* viewer_of(SoWord user1) { return (Viewer*)user1; }
@@ -102,10 +113,14 @@ static int32_t on_break(uint16_t kind, uint32_t info, SoWord user1, SoWord user2
             v->col = 0;
             ++v->row;
         }
+        if (v->stop && ++v->delivered % v->stop == 0) {
+            v->stopped = 1;
+            return SC5_STOP;
+        }
     } else {
         v->end_break = kind;
     }
-    return 0; /* never stop: each read runs to the end of its sheet */
+    return 0;
 }
 
 static int32_t on_data_cell(const DataCell* cell, SoWord user1, SoWord user2) {
@@ -179,6 +194,10 @@ typedef struct Entries {
     VwFreeProcFn free_proc;
     VwSetUserFn set_user;
     VwSetSoRtnFn set_so_rtn;
+    VwStreamTellFn stream_tell;
+    VwStreamSeekFn stream_seek;
+    VwGetDataFn get_data;
+    VwSetDataFn set_data;
 } Entries;
 
 /* The entry table is the filter's one name a host must look up; everything else comes from it, each
@@ -205,6 +224,10 @@ static int load_entries(const char* path, Entries* e) {
     e->free_proc = (VwFreeProcFn)table[SC5_SLOT_FREE_PROC];
     e->set_user = (VwSetUserFn)table[SC5_SLOT_SET_USER];
     e->set_so_rtn = (VwSetSoRtnFn)table[SC5_SLOT_SET_SO_RTN];
+    e->stream_tell = (VwStreamTellFn)table[SC5_SLOT_STREAM_TELL];
+    e->stream_seek = (VwStreamSeekFn)table[SC5_SLOT_STREAM_SEEK];
+    e->get_data = (VwGetDataFn)table[SC5_SLOT_GET_DATA];
+    e->set_data = (VwSetDataFn)table[SC5_SLOT_SET_DATA];
     return 0;
 }
 
@@ -224,25 +247,69 @@ static void install_routines(const Entries* e, Sc5Proc* proc, Viewer* v) {
     e->set_user((SoWord)v, 0, proc);
 }
 
-/* Describes and reads each sheet until the break after the last one. */
-static void show_workbook(const Entries* e, CharStream* stream, Sc5Proc* proc, Viewer* v) {
-    for (v->sheet = 1;; ++v->sheet) {
-        v->columns = 0;
-        e->stream_section(stream, proc);
-        printf("sheet %d, %u columns\n", v->sheet, v->columns);
+/* Describes the sheet the save block names; `quiet`: without its heading (a run that returns to a
+ * point inside it, whose heading an earlier run printed). */
+static void describe_sheet(const Entries* e, CharStream* stream, Sc5Proc* proc, Viewer* v, int quiet) {
+    v->columns = 0;
+    e->stream_section(stream, proc);
+    if (!quiet) printf("sheet %d, %u columns\n", v->sheet, v->columns);
+    v->end_break = 0;
+}
+
+/* Reads each sheet until the break after the last one, or until a read is stopped. */
+static void read_workbook(const Entries* e, CharStream* stream, Sc5Proc* proc, Viewer* v) {
+    for (;;) {
+        while (!v->end_break && !v->stopped) e->stream_read(stream, proc);
+        if (v->stopped || v->end_break == SC5_BREAK_LAST_SHEET) return;
+        ++v->sheet;
+        describe_sheet(e, stream, proc, v, 0);
         v->row = v->col = 0;
-        v->end_break = 0;
-        while (!v->end_break) e->stream_read(stream, proc);
-        if (v->end_break == SC5_BREAK_LAST_SHEET) return;
     }
 }
 
-/* Binds a new instance to the file and shows the workbook; the exit code. A failed read looks to the
- * filter like the end of the file, so the host file's own record of it decides first. */
-static int run(const Entries* e, StdioFile* file, Viewer* v, const char* name) {
+/* Returns to the save point `at` in this new instance and places the walk where the block says: the
+ * next delivery is at (row, col), or at column A of the next row when col is past the last described
+ * column; a negative row means the sheet is over, and the next read only ends it. The block names the
+ * sheet but the host must learn its columns again, so the sheet is described before any cell comes. */
+static int resume(const Entries* e, CharStream* stream, Sc5Proc* proc, Viewer* v, const Sc5Save* at) {
+    e->set_data(at, proc);
+    if (e->stream_seek(stream, proc) != 0) return -1;
+    v->sheet = at->sheet + 1;
+    describe_sheet(e, stream, proc, v, 1);
+    v->row = at->row < 0 ? 0 : (unsigned)at->row;
+    v->col = at->col;
+    if (v->col >= v->columns) {
+        v->col = 0;
+        ++v->row;
+    }
+    return 0;
+}
+
+/* The save block an earlier run left in `path`: 1 found, 0 none, -1 unreadable. */
+static int load_save(const char* path, Sc5Save* at) {
+    FILE* f = fopen(path, "rb");
+    size_t n;
+    if (!f) return 0;
+    n = fread(at, 1, sizeof *at, f);
+    fclose(f);
+    return n == sizeof *at ? 1 : -1;
+}
+
+static int store_save(const char* path, const Sc5Save* at) {
+    FILE* f = fopen(path, "wb");
+    int ok = f && fwrite(at, 1, sizeof *at, f) == sizeof *at;
+    if (f && fclose(f) != 0) ok = 0;
+    return ok ? 0 : -1;
+}
+
+/* Binds a new instance to the file and shows the workbook, from the start or from the point in
+ * `save_path`; the exit code. A failed read looks to the filter like the end of the file, so the host
+ * file's own record of it decides first. */
+static int run(const Entries* e, StdioFile* file, Viewer* v, const char* name, const char* save_path) {
     CharStream* stream = NULL;
     BlockFile* handed_back = NULL;
-    int opened;
+    Sc5Save at;
+    int opened, found = 0, status = 0;
     Sc5Proc* proc = e->alloc_proc();
     if (!proc) {
         fprintf(stderr, "minimal_host: out of memory\n");
@@ -256,7 +323,25 @@ static int run(const Entries* e, StdioFile* file, Viewer* v, const char* name) {
     }
     install_routines(e, proc, v);
     opened = e->stream_open(stream, SC5_FORMAT_ID, 0, NULL, proc) == 0;
-    if (opened) show_workbook(e, stream, proc, v);
+    if (opened && save_path) found = load_save(save_path, &at);
+    if (found < 0 || (found && resume(e, stream, proc, v, &at) != 0)) {
+        fprintf(stderr, "minimal_host: %s: cannot return to the save point\n", save_path);
+        status = 2;
+    } else if (opened) {
+        if (!found) {
+            v->sheet = 1;
+            describe_sheet(e, stream, proc, v, 0);
+        }
+        read_workbook(e, stream, proc, v);
+        if (v->stopped) {
+            e->stream_tell(stream, proc);
+            e->get_data(&at, proc);
+            status = store_save(save_path, &at) == 0 ? 5 : 2;
+            if (status == 2) fprintf(stderr, "minimal_host: %s: cannot write the save block\n", save_path);
+        } else if (save_path) {
+            remove(save_path);
+        }
+    }
     e->local_down(stream, &handed_back, proc);
     e->free_proc(proc);
     if (file->failed) {
@@ -267,7 +352,7 @@ static int run(const Entries* e, StdioFile* file, Viewer* v, const char* name) {
         fprintf(stderr, "minimal_host: %s: not a SuperCalc 5 worksheet\n", name);
         return 3;
     }
-    return 0;
+    return status;
 }
 
 int main(int argc, char** argv) {
@@ -276,8 +361,17 @@ int main(int argc, char** argv) {
     Viewer* v;
     int status;
 
-    if (argc != 3) {
-        fprintf(stderr, "usage: minimal_host FILTER.so WORKBOOK.cal\n");
+    unsigned long stop = 0;
+    const char* save_path = NULL;
+
+    if (argc == 6 && strcmp(argv[3], "--stop") == 0) {
+        char* end;
+        stop = strtoul(argv[4], &end, 10);
+        save_path = argv[5];
+        if (*end || stop == 0) save_path = NULL, argc = 0;
+    }
+    if (argc != 3 && !save_path) {
+        fprintf(stderr, "usage: minimal_host FILTER.so WORKBOOK.cal [--stop N SAVEFILE]\n");
         return 1;
     }
     if (load_entries(argv[1], &e) != 0) return 1;
@@ -295,7 +389,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "minimal_host: %s: cannot seek (read a pipe into a file first)\n", argv[2]);
         status = 2;
     } else {
-        status = run(&e, &file, v, argv[2]);
+        v->stop = stop;
+        status = run(&e, &file, v, argv[2], save_path);
     }
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "minimal_host: cannot write the output\n");
