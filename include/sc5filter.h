@@ -39,11 +39,12 @@
  * the CharStream that VwLocalUp gave, since the instance does not keep it. Records are in the machine's
  * byte order, except the 8 bytes of a double, which keep the file's order (least significant first).
  *
- * The sections below: the host file; the records handed to the host (cells, display codes, columns);
- * where a cell is (the walk); the column query; the save block; the output routines; the entry table and
- * the entry points; the information requests; the exported file routines; the exported data. The
- * reader's internal routines are exported too, for tests that look inside, but declared only in the
- * filter's own header (filter/sc5_internals.h): a host has no use for them.
+ * The sections below: the host file; the records handed to the host (cells, display codes, columns, the
+ * character set); the bounds; where a cell is (the walk); the column query (and listing the sheets); the
+ * save block (and returning to it in another process); the output routines; the entry table and the
+ * entry points; the information requests; the exported file routines; the exported data. The reader's
+ * internal routines are exported too, for tests that look inside, but declared only in the filter's own
+ * header (filter/sc5_internals.h): a host has no use for them.
  */
 #ifndef SC5FILTER_H
 #define SC5FILTER_H
@@ -211,7 +212,13 @@ enum {
 };
 
 /* Goes with the first piece of a text (output routine 15). 6 bytes. A text is 8-bit characters without
- * a NUL, 0 to 256 of them, in pieces of at most SC5_TEXT_PIECE (see routines 15 and 16). */
+ * a NUL, 0 to 256 of them, in pieces of at most SC5_TEXT_PIECE (see routines 15 and 16).
+ *
+ * CHARACTER SET. The characters are the worksheet's bytes as the file holds them: the filter converts
+ * nothing and names no character set. The worksheets were written on machines of code page 437, and the
+ * reference host reads every byte as the character that code page shows for it, the bytes 1 to 31 and
+ * 127 included (there they are pictures, not controls: 1 is a face, 127 a house), so that every byte of
+ * a text is one printable character. Byte 0 never occurs: the filter ends a text at its first NUL. */
 typedef struct TextCell {
     uint16_t rec_size;   /* 6 */
     uint16_t alignment;  /* 0 to 3 */
@@ -236,6 +243,21 @@ enum { SC5_FILE_INFO_SIZE = 16 };
  * flags 1. The reference host reads flag 1 as the 1900 day numbering of spreadsheet files, in which
  * day 61 falls on the base and a day 60 (29 February 1900) exists that the calendar does not have. */
 enum { SC5_DATE_BASE = 2415080, SC5_DATE_BASE_FLAGS = 1 };
+
+/* ------------------------------------------------------------------------------------------------ */
+/* Bounds                                                                                           */
+/* ------------------------------------------------------------------------------------------------ */
+
+/* What a host may size its records by:
+ *
+ *   sheets    1 to 255 (the file's sheet directory holds at most 255 entries; VwStreamOpen answers -2
+ *             for a longer one)
+ *   rows      32,768 a sheet, 0 to 32767: the walk ends a sheet rather than pass its last row, so a
+ *             save block's row is never above 32767 (a negative one means the sheet is over)
+ *   columns   up to 256 a sheet, A to IV: one ColumnDesc each
+ *   texts     0 to 256 characters
+ *   file      positions are signed 32-bit (Sc5Save.save_pos, and the reader's count of the file's
+ *             bytes): the filter reads within the first 2^31 - 1 bytes of a file */
 
 /* ------------------------------------------------------------------------------------------------ */
 /* Where a cell is: the walk                                                                        */
@@ -276,7 +298,15 @@ enum { SC5_DATE_BASE = 2415080, SC5_DATE_BASE_FLAGS = 1 };
  * A range that gives the walk no position on the sheet (first > last, or first beyond the last described
  * column) passes the rest of the sheet over: the read delivers no cell, reads on to the sheet's end and
  * sends its end break, moving to the next sheet as usual (break 3). A host that asks every sheet for the
- * same narrow range thus never meets a sheet twice. */
+ * same narrow range thus never meets a sheet twice.
+ *
+ * LISTING THE SHEETS. No entry point tells how many sheets a workbook has (the filter keeps its sheet
+ * directory inside the instance). A host that wants the list before the cells passes every sheet over:
+ * after VwStreamOpen it answers the query with SC5_RANGE(1, 0) and calls VwStreamRead until break 2,
+ * calling VwStreamSection before each read for a sheet's columns where it wants them. Each read
+ * delivers no cell and skips the sheet's records by their lengths; the end breaks count the sheets
+ * (a break 3 for each but the last, then break 2). It then takes up the workbook from the start with
+ * VwStreamOpen again, or returns to a save point taken right after the first one. */
 
 /* ------------------------------------------------------------------------------------------------ */
 /* The save block                                                                                   */
@@ -297,7 +327,20 @@ enum { SC5_DATE_BASE = 2415080, SC5_DATE_BASE_FLAGS = 1 };
  * col < first, at (row, col) when first <= col <= L, and at (row + 1, first) when col > L (see the walk).
  * A negative row means the sheet is over: the next read ends it. After VwStreamOpen and after a break 3
  * the block names row 0, column 0 of the (next) sheet. The other fields are the filter's own; a host
- * gives them back unchanged. */
+ * gives them back unchanged.
+ *
+ * RETURNING IN ANOTHER INSTANCE OR PROCESS. The block is 20 plain bytes in the machine's order and may be
+ * kept anywhere (a file, another process) and given to a new instance opened on the same file. The
+ * filter needs nothing else: VwStreamRead loads the block's sheet itself. The host does: to place the
+ * cells it must know the sheet's columns (L of the walk, and the names), and the block names the sheet
+ * but not its columns. So a host that does not hold that sheet's description from before calls
+ * VwStreamSection after VwStreamSeek and before the next VwStreamRead: the sheet is described again
+ * (routines 26, 28, 20, 22..., 24) and the reading position is kept. The order is
+ *
+ *     VwStreamOpen (0), VwSetData, VwStreamSeek (0), VwStreamSection, VwStreamRead ...
+ *
+ * and the next delivery is placed from the block's row and col as above. examples/minimal_host.c does
+ * this with --stop, in a new process for every stop. */
 typedef struct Sc5Save {
     int32_t save_pos;    /* file position to return to; set by VwStreamTell */
     int16_t sheet;       /* current sheet, from 0 */
