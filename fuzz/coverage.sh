@@ -5,7 +5,7 @@
 #
 #   bash fuzz/coverage.sh [TARGET [SOURCE...]]
 #
-# Default: fuzz_render over view/ and the writers of tools/.
+# Default: fuzz_render over view/ and writers/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-fuzz_render}
