@@ -189,16 +189,35 @@ def check_before_march_1900(fmt, cell, lo):
     return None, ("day number %r, sc5view %r" % (lo[2], value)) if expected != value else None
 
 
-def libreoffice_own_digits(value):
+def libreoffice_own_digits(cell):
     """Why LibreOffice shows other digits than the value's 15 significant ones, where README says it
-    does: a subnormal, whose digits it does not compute, or a value whose 15 digits differ when taken
-    from its shortest decimal (a second rounding, as LibreOffice does) rather than from the double."""
+    does: a subnormal, whose digits it does not compute; a value whose 15 digits differ when taken
+    from its shortest decimal (a second rounding, as LibreOffice does) rather than from the double; or
+    a value whose 15 digits fall exactly halfway between two texts of its format while the double
+    itself lies a few units in the last place beside that tie, which LibreOffice rounds by the double."""
+    value = cell["value"]
     if value != 0 and abs(value) < sys.float_info.min:
         return "a subnormal"
     context = decimal.Context(prec=15, rounding=decimal.ROUND_HALF_UP)
     if context.plus(decimal.Decimal(repr(value))) != context.plus(decimal.Decimal(value)):
         return "digits rounded twice"
+    if tie_only_in_15_digits(cell, context):
+        return "a tie only in its 15 digits"
     return None
+
+
+def tie_only_in_15_digits(cell, context):
+    """Whether the value's 15 significant digits, scaled to the decimals sc5view shows, end in exactly
+    one half while the double's own digits do not."""
+    style = cell["display"].get("style")
+    if style not in ("fixed", "currency", "percent"):
+        return False
+    exact = decimal.Decimal(cell["value"]) * (100 if style == "percent" else 1)
+    decimals = re.search(r"\.(\d+)", cell["shown"])
+    places = len(decimals.group(1)) if decimals else 0
+    digits = context.plus(exact).scaleb(places)
+    half = digits - digits.to_integral_value(rounding=decimal.ROUND_FLOOR)
+    return half == decimal.Decimal("0.5") and exact.scaleb(places) != digits
 
 
 def compare(fmt, book, lo_sheets, report):
@@ -230,7 +249,7 @@ def compare(fmt, book, lo_sheets, report):
             elif cell["csv"] is None or not same_value(cell["csv"], lo[2], cell.get("display", {}).get("style")):
                 problem = "value %r, sc5view's CSV %r" % (lo[2], cell["csv"])
             elif lo[1] != cell["shown"]:
-                own = libreoffice_own_digits(cell["value"])
+                own = libreoffice_own_digits(cell)
                 if own:
                     documented += 1
                     report.append("documented: %s shows %r, sc5view %r (%s)" % (where, lo[1], cell["shown"], own))
