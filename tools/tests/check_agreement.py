@@ -38,7 +38,7 @@ import zipfile
 from fractions import Fraction
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_ods import paragraph_text, q  # noqa: E402
+from readback import column_index, paragraph_text, q, value_cells  # noqa: E402
 from known_disagreements import KNOWN, known_class  # noqa: E402
 
 import openpyxl  # noqa: E402
@@ -85,13 +85,6 @@ def unescaped(text):
 
 def bits(v):
     return struct.pack("<d", v)
-
-
-def column_index(name):
-    n = 0
-    for ch in name:
-        n = n * 26 + ord(ch) - ord("A") + 1
-    return n - 1
 
 
 class Findings:
@@ -303,18 +296,7 @@ def ods_duration(text):
 
 
 def ods_cells(table):
-    cells = {}
-    r = 0
-    for row in table.iter(q("table:table-row")):
-        rows = int(row.get(q("table:number-rows-repeated"), "1"))
-        c = 0
-        for cell in row.iter(q("table:table-cell")):
-            cols = int(cell.get(q("table:number-columns-repeated"), "1"))
-            if cell.get(q("office:value-type")) is not None:
-                cells[(r, c)] = cell
-            c += cols
-        r += rows
-    return cells
+    return {(r, c): cell for r, c, _, _, cell in value_cells(table)}
 
 
 def check_ods(described, entries, found):

@@ -21,8 +21,8 @@ import zipfile
 
 import openpyxl
 
-NS = {"table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
-      "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0"}
+from readback import q, value_cells
+
 DATES_SHEET = 2
 
 sc5view, make_probe, scratch = sys.argv[1:4]
@@ -36,11 +36,6 @@ def check(ok, what):
         failures.append(what)
 
 
-def q(name):
-    prefix, local = name.split(":")
-    return "{%s}%s" % (NS[prefix], local)
-
-
 def run(*args):
     return subprocess.run([sc5view, *args], check=True, capture_output=True).stdout
 
@@ -49,15 +44,8 @@ def ods_cells(path, sheet):
     """(row, col) -> (value type, office:value) of every cell with a value on the sheet."""
     with zipfile.ZipFile(path) as z:
         table = list(ET.fromstring(z.read("content.xml")).iter(q("table:table")))[sheet - 1]
-    cells, r = {}, 0
-    for row in table.iter(q("table:table-row")):
-        c = 0
-        for cell in row.iter(q("table:table-cell")):
-            if cell.get(q("office:value-type")) is not None:
-                cells[(r, c)] = (cell.get(q("office:value-type")), cell.get(q("office:value")))
-            c += int(cell.get(q("table:number-columns-repeated"), "1"))
-        r += int(row.get(q("table:number-rows-repeated"), "1"))
-    return cells
+    return {(r, c): (cell.get(q("office:value-type")), cell.get(q("office:value")))
+            for r, c, _, _, cell in value_cells(table)}
 
 
 probe = os.path.join(scratch, "probe.cal")

@@ -33,6 +33,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from known_disagreements import known_class  # noqa: E402
+from readback import column_index  # noqa: E402
 from libreoffice_session import LibreOffice  # noqa: E402
 
 from com.sun.star.sheet.CellFlags import DATETIME, FORMULA as FORMULA_CELLS, STRING as STRING_CELLS, VALUE  # noqa: E402
@@ -46,13 +47,6 @@ CLOCK = re.compile(r"^(\d\d):(\d\d):(\d\d)$")
 
 def run(args):
     return subprocess.run(args, check=True, capture_output=True, timeout=120).stdout
-
-
-def column_index(name):
-    n = 0
-    for ch in name:
-        n = n * 26 + ord(ch) - ord("A") + 1
-    return n - 1
 
 
 class Book:

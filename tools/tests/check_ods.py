@@ -12,29 +12,16 @@ error #N/A, and with a data style that the content defines; nothing else may be 
 import datetime
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
 import zipfile
 
-NS = {
-    "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0",
-    "style": "urn:oasis:names:tc:opendocument:xmlns:style:1.0",
-    "table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
-    "text": "urn:oasis:names:tc:opendocument:xmlns:text:1.0",
-    "number": "urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0",
-    "calcext": "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0",
-    "manifest": "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0",
-}
+from readback import paragraph_text, q, value_cells
+
 MIME = "application/vnd.oasis.opendocument.spreadsheet"
 failures = []
-
-
-def q(name):
-    prefix, local = name.split(":")
-    return "{%s}%s" % (NS[prefix], local)
 
 
 def check(ok, what):
@@ -42,43 +29,12 @@ def check(ok, what):
         failures.append(what)
 
 
-def paragraph_text(p):
-    """The characters of a text:p as an OpenDocument reader takes them: in its text, every run of
-    white space is one space and none leads or ends the paragraph; the space and tab elements stand
-    for their characters."""
-    def plain(text, first, last):
-        text = re.sub(r"[ \t\r\n]+", " ", text or "")
-        if first:
-            text = text.lstrip(" ")
-        if last:
-            text = text.rstrip(" ")
-        return text
-
-    children = list(p)
-    out = [plain(p.text, True, not children)]
-    for i, child in enumerate(children):
-        if child.tag == q("text:s"):
-            out.append(" " * int(child.get(q("text:c"), "1")))
-        elif child.tag == q("text:tab"):
-            out.append("\t")
-        out.append(plain(child.tail, False, i == len(children) - 1))
-    return "".join(out)
-
-
 def cells_of(table):
     """(row, col) -> table:table-cell of every cell that holds something."""
     cells = {}
-    r = 0
-    for row in table.iter(q("table:table-row")):
-        rows = int(row.get(q("table:number-rows-repeated"), "1"))
-        c = 0
-        for cell in row.iter(q("table:table-cell")):
-            cols = int(cell.get(q("table:number-columns-repeated"), "1"))
-            if cell.get(q("office:value-type")) is not None:
-                check(rows == 1 and cols == 1, "a cell with a value is repeated")
-                cells[(r, c)] = cell
-            c += cols
-        r += rows
+    for r, c, rows, cols, cell in value_cells(table):
+        check(rows == 1 and cols == 1, "a cell with a value is repeated")
+        cells[(r, c)] = cell
     return cells
 
 
