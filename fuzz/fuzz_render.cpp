@@ -406,7 +406,7 @@ Outputs read_all(const std::vector<uint8_t>& bytes, const Settings& s, const Scr
     settings.range = s.range;
     sc5view::CellAssembler assembler(fan, settings);
     auto trace_sink = sc5view::make_trace_sink(trace.file(), assembler);
-    sc5::Instance instance(sc5web::linked_filter(), file.handle(), *trace_sink);
+    sc5::Instance instance(sc5::linked_filter(), file.handle(), *trace_sink);
     uint8_t file_info[SC5_FILE_INFO_SIZE] = {};
     if (instance.open(file_info) != 0) return out;
     out.worksheet = true;

@@ -10,3 +10,7 @@ set(SC5_HOST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/read_workbook.cpp
   ${CMAKE_CURRENT_LIST_DIR}/default_filter_path.cpp)
+
+# The filter linked in rather than loaded (linked_filter.h): only for programs that link the filter's
+# objects too (the WebAssembly module, the fuzz targets), so not part of the host core's library.
+set(SC5_LINKED_FILTER_SOURCES ${CMAKE_CURRENT_LIST_DIR}/linked_filter.cpp)

@@ -224,7 +224,7 @@ class Session {
 public:
     explicit Session(std::vector<uint8_t> bytes)
         : file_(std::move(bytes)), writer_(store_), rows_(writer_), assembler_(rows_, page_settings()),
-          instance_(linked_filter(), file_.handle(), assembler_) {}
+          instance_(sc5::linked_filter(), file_.handle(), assembler_) {}
 
     bool open() {
         uint8_t info[SC5_FILE_INFO_SIZE] = {};
@@ -317,7 +317,7 @@ PlainRead read_plainly(const std::vector<uint8_t>& bytes) {
     CountingWriter writer;
     sc5view::RowWatch rows(writer);
     CellAssembler assembler(rows, sc5view::AssemblySettings{});
-    sc5::Instance instance(linked_filter(), file.handle(), assembler);
+    sc5::Instance instance(sc5::linked_filter(), file.handle(), assembler);
     uint8_t info[SC5_FILE_INFO_SIZE] = {};
     if (instance.open(info) != 0) return {};
     const sc5view::WorkbookRead read = sc5view::read_workbook_watching(instance, assembler, file, nullptr);
@@ -418,7 +418,7 @@ int write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings set
         sc5view::RowWatch rows(*writer);
         CellAssembler assembler(rows, settings);
         MutableSink sink(assembler);
-        sc5::Instance instance(linked_filter(), file.handle(), sink);
+        sc5::Instance instance(sc5::linked_filter(), file.handle(), sink);
         uint8_t info[SC5_FILE_INFO_SIZE] = {};
         if (instance.open(info) != 0) throw std::runtime_error("not a SuperCalc 5 worksheet");
         int sheets = 0;
@@ -546,7 +546,7 @@ int write_package(const std::vector<uint8_t>& bytes, const std::string& path,
         std::unique_ptr<sc5view::SheetWriter> writer = make_writer(path);
         sc5view::RowWatch rows(*writer);
         CellAssembler assembler(rows, sc5view::AssemblySettings{});
-        sc5::Instance instance(linked_filter(), file.handle(), assembler);
+        sc5::Instance instance(sc5::linked_filter(), file.handle(), assembler);
         uint8_t info[SC5_FILE_INFO_SIZE] = {};
         if (instance.open(info) != 0) throw std::runtime_error("not a SuperCalc 5 worksheet");
         const sc5view::WorkbookRead read = sc5view::read_workbook_watching(instance, assembler, file, nullptr);

@@ -338,7 +338,7 @@ int main(int argc, char** argv) {
     try {
 #ifdef SC5_TRACE_LINKED_FILTER
         // The WebAssembly build carries the filter inside: there is nothing to load.
-        std::shared_ptr<sc5::FilterLibrary> lib = sc5web::linked_filter();
+        std::shared_ptr<sc5::FilterLibrary> lib = sc5::linked_filter();
 #else
         std::shared_ptr<sc5::FilterLibrary> lib = sc5::FilterLibrary::load(filter_path);
 #endif

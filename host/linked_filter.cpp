@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace sc5web {
+namespace sc5 {
 
 namespace {
 
@@ -54,10 +54,10 @@ void* look_up(const char* name) {
 
 }  // namespace
 
-std::shared_ptr<sc5::FilterLibrary> linked_filter() {
-    static const std::shared_ptr<sc5::FilterLibrary> lib =
-        sc5::FilterLibrary::linked(&VwGetRtns, &look_up, "linked filter");
+std::shared_ptr<FilterLibrary> linked_filter() {
+    static const std::shared_ptr<FilterLibrary> lib =
+        FilterLibrary::linked(&VwGetRtns, &look_up, "linked filter");
     return lib;
 }
 
-}  // namespace sc5web
+}  // namespace sc5
