@@ -132,21 +132,12 @@ const char* decompressor_of(const std::vector<uint8_t>& head) {
     throw ConvertError(Exit::NotWorksheet, "not a SuperCalc 5 worksheet");
 }
 
-// The conversion itself; throws ConvertError as convert_input() does.
-void convert_into(const std::string& input, const Target& target, const ConvertContext& context,
-                  InputRecord& record) {
+// The workbook through its writer into `files` or `part`, which outlive the writer, so that a writer
+// that fails is gone before its files are removed.
+void write_outputs(const std::string& input, const Target& target, const ConvertContext& context,
+                   InputRecord& record, InputFile& file, OutputFiles& files,
+                   std::optional<StdoutDocument::Part>& part) {
     const Options& o = context.options;
-    InputFile file(input);
-    if (context.digest) {
-        const std::optional<FileDigest> d = file.digest(input);
-        record.digested = d.has_value();
-        if (d) record.digest = *d;
-    }
-
-    // Declared before the writer, so that a writer that fails is gone before its files are removed.
-    OutputFiles files(o.no_clobber);
-    std::optional<StdoutDocument::Part> part;
-    if (target.kind == Target::Kind::Stdout || o.info) part.emplace(*context.stdout_document);
     std::unique_ptr<SheetWriter> writer = make_writer(context, input, target, files, part, record);
     RowWatch rows(*writer);
     ReadCount counted(rows, record);
@@ -192,6 +183,32 @@ void convert_into(const std::string& input, const Target& target, const ConvertC
         files.commit();
     if (part) part->commit();
     record.written = true;
+}
+
+// The conversion itself; throws ConvertError as convert_input() does.
+void convert_into(const std::string& input, const Target& target, const ConvertContext& context,
+                  InputRecord& record) {
+    const Options& o = context.options;
+    InputFile file(input);
+    if (context.digest) {
+        const std::optional<FileDigest> d = file.digest(input);
+        record.digested = d.has_value();
+        if (d) record.digest = *d;
+    }
+
+    OutputFiles files(o.no_clobber, context.digest);
+    std::optional<StdoutDocument::Part> part;
+    if (target.kind == Target::Kind::Stdout || o.info) part.emplace(*context.stdout_document);
+    try {
+        write_outputs(input, target, context, record, file, files, part);
+    } catch (const ConvertError& e) {
+        // An output that had grown past what a stream target holds back is there in part.
+        if (part && part->cut_short())
+            throw ConvertError(e.code(), std::string(e.what()) + "; the output on standard output is cut short");
+        if (const std::filesystem::path* to = files.cut_short())
+            throw ConvertError(e.code(), std::string(e.what()) + "; the output in " + to->string() + " is cut short");
+        throw;
+    }
     if (record.code == Exit::Damaged) throw ConvertError(Exit::Damaged, record.message);
 }
 
@@ -218,7 +235,9 @@ void convert_input(const std::string& input, const Target& target, const Convert
         record.outputs.clear();
         if (context.database) context.database->note(record.index, record);
         if (e.code() == Exit::Interrupted) throw;
-        if (target.kind == Target::Kind::Stdout && documents_failures(context)) {
+        // A part already cut short has no place left for the document.
+        const bool cut_short = context.stdout_document && context.stdout_document->take_cut_short();
+        if (target.kind == Target::Kind::Stdout && documents_failures(context) && !cut_short) {
             StdoutDocument::Part part(*context.stdout_document);
             const std::string doc = status_document(record);
             std::fwrite(doc.data(), 1, doc.size(), part.stream());

@@ -1,4 +1,4 @@
-// stdout_document.cpp - staging parts in temporary files and joining them on standard output.
+// stdout_document.cpp - holding parts and joining them on standard output.
 #include "stdout_document.h"
 
 #include "exit_status.h"
@@ -13,53 +13,57 @@ namespace {
 
 void put(const char* s) { std::fputs(s, stdout); }
 
-// Copies a staged part to standard output; for JSON lines without its line breaks, which in a JSON
-// document only part its tokens (a break within a string is written \n).
-void copy_part(FILE* part, bool one_line) {
-    if (std::fflush(part) != 0 || std::fseek(part, 0, SEEK_SET) != 0)
-        throw ConvertError(Exit::Output, std::string("cannot read back the staged output: ") + std::strerror(errno));
-    char buf[1 << 16];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, part)) > 0) {
-        if (!one_line) {
-            std::fwrite(buf, 1, n, stdout);
-            continue;
-        }
-        size_t from = 0;
-        for (size_t i = 0; i <= n; ++i) {
-            if (i < n && buf[i] != '\n') continue;
-            std::fwrite(buf + from, 1, i - from, stdout);
-            from = i + 1;
-        }
-    }
-    if (std::ferror(part)) throw ConvertError(Exit::Output, "cannot read back the staged output");
-    if (one_line) put("\n");
+// Writes to standard output's stream, so that what a part passes on stays in order with the
+// document's own marks; 0 or the errno of a failed write.
+int put_bytes(std::string_view bytes) {
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return 0;
+    return errno ? errno : EIO;
 }
 
 }  // namespace
 
-StdoutDocument::Part::Part(StdoutDocument& doc) : doc_(doc), staged_(doc.staged_) {
-    stream_ = staged_ ? anonymous_temp_file() : stdout;
+StdoutDocument::Part::Part(StdoutDocument& doc) : doc_(doc) {
+    if (doc.staged_) held_ = std::make_unique<HeldOutput>([this](std::string_view bytes) { return pass(bytes); });
 }
 
 StdoutDocument::Part::~Part() {
-    if (staged_ && stream_) std::fclose(stream_);
+    if (cut_short()) doc_.cut_short_ = true;
+}
+
+// A part's bytes on their way out; for JSON lines without their line breaks, which in a JSON document
+// only part its tokens (a break within a string is written \n).
+int StdoutDocument::Part::pass(std::string_view bytes) {
+    if (!begun_) {
+        begun_ = true;
+        doc_.begin_part();
+    }
+    if (doc_.join_ != StdoutJoin::JsonLines) return put_bytes(bytes);
+    for (size_t from = 0; from < bytes.size();) {
+        size_t end = bytes.find('\n', from);
+        if (end == std::string_view::npos) end = bytes.size();
+        if (const int err = put_bytes(bytes.substr(from, end - from))) return err;
+        from = end + 1;
+    }
+    return 0;
 }
 
 void StdoutDocument::Part::commit() {
-    if (staged_) {
-        if (std::ferror(stream_)) throw ConvertError(Exit::Output, "cannot stage the output: a write failed");
-        doc_.append(stream_);
-        std::fclose(stream_);
-        stream_ = nullptr;
+    if (held_) {
+        if (const int err = held_->commit())
+            throw ConvertError(Exit::Output, std::string("cannot write standard output: ") + std::strerror(err));
+        if (!begun_) pass({});
+        if (doc_.join_ == StdoutJoin::JsonLines) put("\n");
+    } else {
+        doc_.begin_part();
     }
-    ++doc_.parts_;
+    committed_ = true;
     flush_stdout();
 }
 
-void StdoutDocument::append(FILE* staged) {
+void StdoutDocument::begin_part() {
     if (join_ == StdoutJoin::JsonArray) put(parts_ == 0 ? "[\n" : ",\n");
-    copy_part(staged, join_ == StdoutJoin::JsonLines);
+    ++parts_;
 }
 
 void StdoutDocument::finish() {

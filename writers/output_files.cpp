@@ -1,5 +1,5 @@
 // output_files.cpp - temporary files beside their targets, renamed when complete; stream targets
-// (devices, FIFOs, open descriptors) get a copy of the complete output instead.
+// (devices, FIFOs, open descriptors) are written into.
 #include "output_files.h"
 
 #include "exit_status.h"
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace sc5view {
 
@@ -105,8 +106,10 @@ struct OutputFiles::Destination {
 
 OutputFiles::~OutputFiles() {
     for (Entry& e : entries_) {
-        if (e.stream_file) std::fclose(e.stream_file);
-        ::unlink(e.temp.c_str());
+        if (e.stream_file && !e.held) std::fclose(e.stream_file);
+        e.held.reset();
+        if (e.opened >= 0) ::close(e.opened);
+        if (!e.temp.empty()) ::unlink(e.temp.c_str());
     }
 }
 
@@ -124,8 +127,13 @@ std::string temp_name(const fs::path& dir, std::string base) {
 
 }  // namespace
 
-OutputFiles::Entry& OutputFiles::add(const fs::path& target, int* fd) {
+OutputFiles::Entry& OutputFiles::add(const fs::path& target, int* fd, bool named) {
     const Destination d = Destination::of(target, no_clobber_);
+    *fd = -1;
+    if (d.replace.empty() && !named && !whole_streams_) {
+        entries_.push_back(Entry{target, {}, d.stream, d.descriptor, {}, nullptr, nullptr, -1});
+        return entries_.back();
+    }
     fs::path dir = d.replace.empty() ? fs::path(temp_folder()) : d.replace.parent_path();
     if (dir.empty()) dir = ".";
     const std::string base = d.replace.empty() ? "sc5view" : d.replace.filename().string();
@@ -133,13 +141,17 @@ OutputFiles::Entry& OutputFiles::add(const fs::path& target, int* fd) {
     *fd = ::mkstemp(pattern.data());
     if (*fd < 0) fail(target, "", errno);
     ::fchmod(*fd, d.existing ? d.mode : new_file_mode());
-    entries_.push_back(Entry{target, d.replace, d.stream, d.descriptor, pattern, nullptr});
+    entries_.push_back(Entry{target, d.replace, d.stream, d.descriptor, pattern, nullptr, nullptr, -1});
     return entries_.back();
 }
 
 FILE* OutputFiles::create(const fs::path& target) {
     int fd = -1;
-    Entry& e = add(target, &fd);
+    Entry& e = add(target, &fd, false);
+    if (e.temp.empty()) {
+        hold(e);
+        return e.stream_file;
+    }
     e.stream_file = ::fdopen(fd, "w+");
     if (!e.stream_file) {
         const int err = errno;
@@ -152,7 +164,7 @@ FILE* OutputFiles::create(const fs::path& target) {
 
 std::string OutputFiles::create_named(const fs::path& target) {
     int fd = -1;
-    Entry& e = add(target, &fd);
+    Entry& e = add(target, &fd, true);
     ::close(fd);
     return e.temp.string();
 }
@@ -163,9 +175,26 @@ OutputFiles::Entry& OutputFiles::entry_of(FILE* stream) {
     throw std::logic_error("closing a stream that OutputFiles did not open");
 }
 
+// A stream target's output goes straight into it: opened now, so that a target that cannot be
+// written is reported before any work is done on it.
+void OutputFiles::hold(Entry& e) {
+    int to = e.descriptor;
+    if (to < 0) {
+        to = ::open(e.stream.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (to < 0) fail(e.target, "", errno);
+        e.opened = to;
+    }
+    e.held = std::make_unique<HeldOutput>([to](std::string_view bytes) { return write_all(to, bytes); });
+    e.stream_file = e.held->stream();
+}
+
 void OutputFiles::close(FILE* stream) {
     Entry& e = entry_of(stream);
     e.stream_file = nullptr;
+    if (e.held) {
+        if (const int err = e.held->close()) fail(e.target, "", err);
+        return;
+    }
     const bool had_error = std::ferror(stream) != 0;
     errno = 0;
     const int flushed = std::fflush(stream);
@@ -173,6 +202,13 @@ void OutputFiles::close(FILE* stream) {
     const int closed = std::fclose(stream);
     if (flushed != 0 || closed != 0) fail(e.target, "", err ? err : EIO);
     if (had_error) fail(e.target, "a write failed: ", EIO);
+}
+
+// Passes on the rest of a stream target's output.
+void OutputFiles::pass_on(Entry& e) {
+    int err = e.held->commit();
+    if (e.opened >= 0 && ::close(std::exchange(e.opened, -1)) != 0 && !err) err = errno;
+    if (err) fail(e.target, "", err);
 }
 
 // Copies a complete output into a stream target.
@@ -191,9 +227,12 @@ void OutputFiles::commit(const CompleteOutput& complete) {
     for (Entry& e : entries_)
         if (e.stream_file) close(e.stream_file);
     if (complete)
-        for (const Entry& e : entries_) complete(e.target, e.temp.string());
+        for (const Entry& e : entries_)
+            if (!e.temp.empty()) complete(e.target, e.temp.string());
     for (Entry& e : entries_) {
-        if (!e.replace.empty()) {
+        if (e.held) {
+            pass_on(e);
+        } else if (!e.replace.empty()) {
             if (no_clobber_) {
                 // A link fails where a file of the name appeared meanwhile, which a rename would replace.
                 if (::link(e.temp.c_str(), e.replace.c_str()) != 0)
@@ -207,8 +246,14 @@ void OutputFiles::commit(const CompleteOutput& complete) {
         }
     }
     for (Entry& e : entries_)
-        if (e.replace.empty()) ::unlink(e.temp.c_str());
+        if (e.replace.empty() && !e.temp.empty()) ::unlink(e.temp.c_str());
     entries_.clear();
+}
+
+const fs::path* OutputFiles::cut_short() const {
+    for (const Entry& e : entries_)
+        if (e.held && e.held->passed_on()) return &e.target;
+    return nullptr;
 }
 
 void flush_stdout() {
@@ -237,17 +282,32 @@ int copy_to_descriptor(FILE* from, int to) {
     if (std::fflush(from) != 0 || std::fseek(from, 0, SEEK_SET) != 0) return errno ? errno : EIO;
     char buf[kStreamBuffer];
     size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, from)) > 0)
+        if (const int err = write_all(to, {buf, n})) return err;
+    return std::ferror(from) ? EIO : 0;
+}
+
+int copy_to_stream(FILE* from, FILE* to) {
+    if (std::fflush(from) != 0 || std::fseek(from, 0, SEEK_SET) != 0) return errno ? errno : EIO;
+    char buf[kStreamBuffer];
+    size_t n = 0;
     while ((n = std::fread(buf, 1, sizeof buf, from)) > 0) {
-        for (size_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buf + done, n - done);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            done += static_cast<size_t>(w);
-        }
+        errno = 0;
+        if (std::fwrite(buf, 1, n, to) != n) return errno ? errno : EIO;
     }
     return std::ferror(from) ? EIO : 0;
+}
+
+int write_all(int to, std::string_view bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t w = ::write(to, bytes.data() + done, bytes.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return 0;
 }
 
 }  // namespace sc5view

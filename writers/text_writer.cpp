@@ -77,10 +77,7 @@ private:
         for (auto& b : buffers_) b->flush();
     }
 
-    int copy_into_out(FILE* spool) {
-        if (std::fflush(out_) != 0) return errno ? errno : EIO;
-        return copy_to_descriptor(spool, ::fileno(out_));
-    }
+    int copy_into_out(FILE* spool) { return copy_to_stream(spool, out_); }
 
     void close_spools() {
         buffers_.clear();

@@ -9,6 +9,7 @@
 #   sc5view.damaged    cut worksheets: what could be read is written, reported, exit 8
 #   sc5view.disk_full  a full output folder or TMPDIR under xlsx and ods, a file size limit in every
 #                      format: exit 6, nothing left
+#   sc5view.streams    stream targets with outputs past what is held back: whole, or cut short and said so
 #   sc5view.batch      many inputs in parallel give the same files as one at a time
 #   sc5view.archive    every input of a batch accounted for: manifest, status, exit code, folder trees
 #   sc5view.data       the file(1) magic, the shared-mime-info type and the bash completion
@@ -75,6 +76,9 @@ if(PACKAGES_FOUND)
             $<TARGET_FILE:sc5_make_workbooks> ${scratch}/disk_full)
   set_tests_properties(sc5view.disk_full PROPERTIES SKIP_RETURN_CODE 77)
 endif()
+add_test(NAME sc5view.streams
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams_test.sh $<TARGET_FILE:sc5view>
+          $<TARGET_FILE:sc5_make_workbooks> ${scratch}/streams)
 add_test(NAME sc5view.batch
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/batch_test.sh $<TARGET_FILE:sc5view>
           $<TARGET_FILE:sc5_make_workbooks> ${scratch}/batch)
