@@ -25,13 +25,6 @@ constexpr uint8_t kAlternative = 16;  // coding byte of a cell format in the alt
 // left/right/centre, 0x80/0xC0 align numbers left/centre.
 constexpr uint8_t kTextLeft = 0x08, kTextRight = 0x10, kTextCentre = 0x18;
 
-CellSpec at(uint8_t column, Bytes body) {
-    CellSpec c;
-    c.column = column;
-    c.body = std::move(body);
-    return c;
-}
-
 // A cell written as a next-cell record: it lands one column after the cell before it.
 CellSpec then(uint8_t column, Bytes body) {
     CellSpec c = at(column, std::move(body));
@@ -275,13 +268,6 @@ Workbook wide() {
     wb.cols = 256;
     wb.sheets = {s};
     return wb;
-}
-
-bool write_file(const std::string& path, const Bytes& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace

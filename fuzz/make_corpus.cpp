@@ -29,9 +29,7 @@ using b::Bytes;
 uint8_t kValueAttr(int v) { return static_cast<uint8_t>(b::kValueAttr | (9 + v % 5)); }
 
 void write_file(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    if (!b::write_file(path.string(), bytes)) throw std::runtime_error("cannot write " + path.string());
 }
 
 using Host = fuzz::WorkbookHeader;

@@ -16,13 +16,6 @@
 
 namespace {
 
-bool write_file(const std::string& path, const sc5::build::Bytes& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 // Cell formats of the alternative coding (16): 0x72 a date (DD-MMM-YY), 0x78 a time of day (HH:MM).
 sc5::build::Bytes shown_as(double v, uint8_t code) { return sc5::build::number_body(v, {sc5::build::kValueAttr, code, 16}); }
 
@@ -99,22 +92,22 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "typed") return write_file(argv[2], typed_workbook().build()) ? 0 : 1;
+    if (argc == 3 && std::string(argv[1]) == "typed") return sc5::build::write_file(argv[2], typed_workbook().build()) ? 0 : 1;
     if (argc < 4) return usage();
     const std::string mode = argv[1];
     const unsigned long long n = std::strtoull(argv[2], nullptr, 10);
-    if (mode == "numbers") return write_file(argv[3], numbers_workbook(n).build()) ? 0 : 1;
+    if (mode == "numbers") return sc5::build::write_file(argv[3], numbers_workbook(n).build()) ? 0 : 1;
     if (mode == "dense") {
         const int cols = argc > 4 ? std::atoi(argv[4]) : 20;
         const unsigned long long seed = argc > 5 ? std::strtoull(argv[5], nullptr, 10) : 1;
-        return write_file(argv[3], sc5::build::dense_workbook(n, cols, seed).build()) ? 0 : 1;
+        return sc5::build::write_file(argv[3], sc5::build::dense_workbook(n, cols, seed).build()) ? 0 : 1;
     }
     if (mode == "random" || mode == "varied") {
         const unsigned long long seed = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1;
         for (unsigned long long i = 0; i < n; ++i) {
             const std::string path = std::string(argv[3]) + "/book" + std::to_string(i + 1) + ".cal";
             const sc5::build::RandomShape shape = mode == "varied" ? varied_shape(seed + i) : sc5::build::RandomShape{};
-            if (!write_file(path, sc5::build::random_workbook(seed + i, shape).build())) return 1;
+            if (!sc5::build::write_file(path, sc5::build::random_workbook(seed + i, shape).build())) return 1;
         }
         return 0;
     }

@@ -6,6 +6,7 @@
 #include "seeded_random.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
@@ -794,6 +795,20 @@ Workbook dense_workbook(uint64_t cells, int cols, uint64_t seed) {
         if (here == 0) break;
     }
     return wb;
+}
+
+CellSpec at(uint8_t column, Bytes body) {
+    CellSpec c;
+    c.column = column;
+    c.body = std::move(body);
+    return c;
+}
+
+bool write_file(const std::string& path, const Bytes& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace sc5::build

@@ -111,6 +111,9 @@ struct CellSpec {
     Bytes before{};                // raw bytes written just before the cell's record (foreign records)
 };
 
+// A cell record for `column` holding `body`, in the default length form.
+CellSpec at(uint8_t column, Bytes body);
+
 struct RowSpec {
     int16_t row = 0;
     std::optional<uint8_t> code;    // row format code
@@ -186,5 +189,9 @@ Workbook random_workbook(uint64_t seed, const RandomShape& shape = {});
 // beyond go to further sheets, at most 255. The header describes min(rows, 32767) rows and `cols`
 // columns. With the default 20 columns, 10^6 cells are 50000 rows in two sheets.
 Workbook dense_workbook(uint64_t cells, int cols = 20, uint64_t seed = 1);
+
+// Writes a workbook's bytes to `path`, replacing the file; false when it cannot be opened or written
+// whole.
+bool write_file(const std::string& path, const Bytes& bytes);
 
 }  // namespace sc5::build

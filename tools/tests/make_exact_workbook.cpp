@@ -17,13 +17,6 @@ namespace {
 
 constexpr uint8_t kAlternative = 16;
 
-CellSpec at(uint8_t column, Bytes body) {
-    CellSpec c;
-    c.column = column;
-    c.body = std::move(body);
-    return c;
-}
-
 Bytes general(double v) { return number_body(v, CellFormat{kValueAttr, 0x04, 0}); }
 Bytes fixed(double v) { return number_body(v, CellFormat{kValueAttr, 0x02, kAlternative}); }
 Bytes date(double v) { return number_body(v, CellFormat{kValueAttr, 0x72, kAlternative}); }
@@ -53,8 +46,5 @@ int main(int argc, char** argv) {
     wb.cols = 3;
     wb.sheets = {s};
     const Bytes bytes = wb.build();
-    FILE* f = std::fopen(argv[1], "wb");
-    if (!f) return 1;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok ? 0 : 1;
+    return write_file(argv[1], bytes) ? 0 : 1;
 }

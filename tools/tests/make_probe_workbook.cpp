@@ -22,13 +22,6 @@ namespace {
 
 constexpr uint8_t kAlternative = 16;
 
-CellSpec at(uint8_t column, Bytes body) {
-    CellSpec c;
-    c.column = column;
-    c.body = std::move(body);
-    return c;
-}
-
 Bytes label(const std::string& text, char prefix = '"') { return label_body(prefix, text); }
 
 // A number in a format code of the alternative coding (high four bits the type, low four the
@@ -187,8 +180,5 @@ int main(int argc, char** argv) {
     wb.cols = 9;
     wb.sheets = {rounding_sheet(), dates_sheet(), magnitudes_sheet(), errors_and_texts_sheet(), one_column_sheet()};
     const Bytes bytes = wb.build();
-    FILE* f = std::fopen(argv[1], "wb");
-    if (!f) return 1;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok ? 0 : 1;
+    return write_file(argv[1], bytes) ? 0 : 1;
 }
