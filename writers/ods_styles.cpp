@@ -2,6 +2,7 @@
 #include "ods_styles.h"
 
 #include "number_text.h"
+#include "ods_page_styles.h"
 #include "ods_xml.h"
 #include "sheet.h"
 
@@ -195,9 +196,20 @@ std::string OdsStyles::cell_of_data_style(const std::string& data, uint16_t alig
     return it->second;
 }
 
+std::string OdsStyles::table() {
+    tables_.emplace_back();
+    return "ta" + std::to_string(tables_.size());
+}
+
+void OdsStyles::set_table_page(const PageSetup& page) { tables_.back() = page; }
+
 bool OdsStyles::write(xmlTextWriterPtr w) const {
     XmlOut x(w);
     x.start("office:automatic-styles");
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        x.start("style:style").attr("style:name", "ta" + std::to_string(i + 1)).attr("style:family", "table");
+        x.attr("style:master-page-name", ods_master_page(tables_[i])).end();
+    }
     for (const auto& [width, name] : columns_) {
         x.start("style:style").attr("style:name", name).attr("style:family", "table-column");
         x.start("style:table-column-properties").attr("style:column-width", column_width(width)).end();

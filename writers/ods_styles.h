@@ -6,6 +6,7 @@
 #pragma once
 
 #include "number_format.h"
+#include "page_setup.h"
 
 #include <libxml/xmlwriter.h>
 
@@ -13,6 +14,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace sc5view {
 
@@ -31,6 +33,13 @@ public:
     // date the grid shows.
     std::string fixed_text_cell(const std::string& text, uint16_t alignment);
 
+    // The name of the style of the next table, whose page setup is known once its rows are seen; and
+    // that setup, given for the last table named.
+    std::string table();
+    void set_table_page(const PageSetup& page);
+    // The page setups of the tables, in their order.
+    const std::vector<PageSetup>& table_pages() const { return tables_; }
+
     // office:automatic-styles with every style named so far. Returns false when a write failed.
     bool write(xmlTextWriterPtr w) const;
 
@@ -42,6 +51,7 @@ private:
     std::map<std::string, std::pair<std::string, NumberFormat>> data_;  // key -> (N<k>, format)
     std::map<std::string, std::string> fixed_texts_;                  // text -> T<k>
     std::map<std::pair<std::string, uint16_t>, std::string> cells_;   // (data style, alignment) -> ce<k>
+    std::vector<PageSetup> tables_;                                   // the k-th table's (style ta<k>)
 };
 
 // The value kind a number of this format is written as.

@@ -13,6 +13,7 @@
 
 #include "exit_status.h"
 #include "number_text.h"
+#include "ods_page_styles.h"
 #include "ods_styles.h"
 #include "ods_xml.h"
 #include "package_date.h"
@@ -110,6 +111,8 @@ public:
         next_row_ = 0;
         XmlOut x(body_);
         x.start("table:table").attr("table:name", "Sheet" + std::to_string(layout.index + 1));
+        x.attr("table:style-name", styles_.table());
+        printed_ = PrintedWidth(layout);
         if (layout.first > 0 || !layout.has_columns()) {
             x.start("table:table-column");
             if (layout.has_columns() && layout.first > 1)
@@ -123,6 +126,7 @@ public:
 
     void row(int row, std::span<const Cell> cells) override {
         XmlOut x(body_);
+        printed_.row(cells);
         if (row > next_row_) empty_rows(x, row - next_row_);
         next_row_ = row + 1;
         x.start("table:table-row");
@@ -148,6 +152,7 @@ public:
         if (next_row_ == 0) empty_rows(x, 1);  // a table holds at least one row
         x.end();
         check(x);
+        styles_.set_table_page(page_setup(printed_.points()));
     }
 
     void finish() override {
@@ -344,7 +349,7 @@ private:
             [](XmlOut& x) {
                 x.start("manifest:manifest").attr("xmlns:manifest", "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
                 x.attr("manifest:version", "1.3");
-                const char* const entries[][2] = {{"/", kMimeType}, {"content.xml", "text/xml"}};
+                const char* const entries[][2] = {{"/", kMimeType}, {"content.xml", "text/xml"}, {"styles.xml", "text/xml"}};
                 for (const auto& e : entries) {
                     x.start("manifest:file-entry").attr("manifest:full-path", e[0]).attr("manifest:media-type", e[1]);
                     if (e[0][1] == '\0') x.attr("manifest:version", "1.3");
@@ -359,6 +364,7 @@ private:
         zip_.add("mimetype", kMimeType, kStored);
         zip_.add("META-INF/manifest.xml", manifest());
         zip_.add("content.xml", std::exchange(content_file_, nullptr));
+        zip_.add("styles.xml", ods_page_styles(styles_.table_pages()));
         zip_.close();
     }
 
@@ -369,6 +375,7 @@ private:
     FILE* content_file_ = nullptr;
     OdsStyles styles_;
     SheetLayout layout_;
+    PrintedWidth printed_;
     int next_row_ = 0;
     TextCodec codec_;
 };

@@ -28,6 +28,8 @@ set(SC5_WRITERS_ZIP_XML_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/xlsx_parts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xlsx_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ods_styles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ods_page_styles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zip_package.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scratch_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xml_document.cpp)

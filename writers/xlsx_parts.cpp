@@ -108,10 +108,6 @@ std::string xlsx_workbook(const std::vector<std::string>& sheet_names) {
             for (size_t i = 0; i < sheet_names.size(); ++i)
                 x.start("sheet").attr("name", sheet_names[i]).attr("sheetId", std::to_string(i + 1)).attr("r:id", "rId" + std::to_string(i + 1)).end();
             x.end();
-            x.start("definedNames");
-            for (size_t i = 0; i < sheet_names.size(); ++i)
-                x.start("definedName").attr("name", "_xlnm.Print_Titles").attr("localSheetId", std::to_string(i)).text(sheet_names[i] + "!$1:$1").end();
-            x.end();
             x.end();
         },
         "the xlsx workbook");

@@ -1,6 +1,6 @@
 // xlsx_parts.h - the parts of an xlsx package besides its worksheets and shared strings, each a whole
 // XML document made with libxml2 (xml_document.h): content types, relationships, the workbook with its
-// sheet names and print titles, the styles, and the document properties.
+// sheet names, the styles, and the document properties.
 #pragma once
 
 #include "package_date.h"
@@ -23,8 +23,7 @@ inline constexpr unsigned kFirstCustomFormatId = 164;
 
 std::string xlsx_content_types(int sheets);
 std::string xlsx_package_relationships();
-// The sheets by name (worksheets/sheet1.xml is the first), each printed with its first row repeated on
-// every page.
+// The sheets by name (worksheets/sheet1.xml is the first).
 std::string xlsx_workbook(const std::vector<std::string>& sheet_names);
 std::string xlsx_workbook_relationships(int sheets);
 // The number format codes (id kFirstCustomFormatId + i for the i-th) and the cell styles: the default

@@ -18,6 +18,7 @@
 #include "exit_status.h"
 #include "number_format.h"
 #include "number_text.h"
+#include "page_setup.h"
 #include "scratch_file.h"
 #include "text_codec.h"
 #include "xlsx_number_format.h"
@@ -52,19 +53,14 @@ constexpr char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" sta
 constexpr char kWorksheetStart[] =
     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-    "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
+    "<sheetPr><pageSetUpPr fitToPage=\"";
+// The rest of the sheet's properties: whether it is fitted to the page's width is known at its end,
+// when the one digit before it is filled in.
+constexpr char kSheetPropertiesEnd[] = "\"/></sheetPr>";
 constexpr char kSharedStringsStart[] = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
 // The room the head of a worksheet keeps for its <dimension>, filled in when the sheet ends (the rest
 // of the room is spaces between elements): the longest reference is XFD1048576:XFD1048576.
 constexpr size_t kDimensionRoom = 48;
-constexpr char kPageMargins[] =
-    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
-
-// The width of a portrait page between its default margins (8.5 inches less 2 x 0.7), in pixels at
-// 96 per inch, and a column's width in pixels as spreadsheets draw it: 7 per character and 5 of
-// padding.
-constexpr double kPortraitPixels = (8.5 - 1.4) * 96;
-double column_pixels(unsigned width) { return width * 7.0 + 5.0; }
 
 // A column's width as the file holds it: characters of the font's digit width, the padding included,
 // in 256ths of a character.
@@ -78,6 +74,25 @@ std::string column_letters(unsigned index) {
     std::string s;
     for (unsigned n = index + 1; n > 0; n = (n - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
     return s;
+}
+
+// A worksheet's print settings (page_setup.h).
+void append_page_setup(const PageSetup& page, std::string& out) {
+    if (page.headings) out += "<printOptions headings=\"1\"/>";
+    out += "<pageMargins left=\"";
+    out += shortest_text(kSideMarginInches);
+    out += "\" right=\"";
+    out += shortest_text(kSideMarginInches);
+    out += "\" top=\"";
+    out += shortest_text(kTopMarginInches);
+    out += "\" bottom=\"";
+    out += shortest_text(kTopMarginInches);
+    // No header or footer is printed; their margins are the format's defaults.
+    out += "\" header=\"0.3\" footer=\"0.3\"/>";
+    // Paper size 1: US letter.
+    out += "<pageSetup paperSize=\"1\" orientation=\"";
+    out += page.landscape ? "landscape" : "portrait";
+    out += page.fit_to_width ? "\" fitToHeight=\"0\"/>" : "\"/>";
 }
 
 [[noreturn]] void scratch_failed() {
@@ -154,6 +169,7 @@ public:
         for (unsigned c = layout.first; layout.has_columns() && c <= layout.last; ++c)
             columns_.push_back(column_letters(c));
         used_ = UsedRange{};
+        printed_ = PrintedWidth(layout);
         sheet_head(layout);
     }
 
@@ -161,6 +177,7 @@ public:
         row_text_.clear();
         append_number(static_cast<unsigned long long>(row) + 1, row_text_);
         row_open_ = false;
+        printed_.row(cells);
         for (size_t i = 0; i < cells.size(); ++i) {
             column_ = layout_.first + static_cast<unsigned>(i);
             write_cell(columns_[i], cells[i]);
@@ -175,12 +192,11 @@ public:
 
     void end_sheet() override {
         sheet_.patch(dimension_at_, dimension());
-        std::string& out = sheet_.pending;
-        out += "</sheetData>";
-        out += kPageMargins;
-        out += "<pageSetup orientation=\"";
-        out += landscape(layout_) ? "landscape" : "portrait";
-        out += "\" fitToHeight=\"0\"/></worksheet>";
+        const PageSetup page = page_setup(printed_.points());
+        sheet_.patch(fit_to_page_at_, page.fit_to_width ? "1" : "0");
+        sheet_.pending += "</sheetData>";
+        append_page_setup(page, sheet_.pending);
+        sheet_.pending += "</worksheet>";
         sheets_.emplace_back(sheet_.finish());
     }
 
@@ -214,20 +230,13 @@ private:
         return dir.empty() ? "." : dir;
     }
 
-    // Printed, each sheet is one page wide (as many pages long as it needs), on a landscape page when
-    // its columns do not fit a portrait one, with its first row repeated on every page as the heading
-    // (the workbook names it).
-    static bool landscape(const SheetLayout& layout) {
-        double pixels = 0;
-        for (unsigned c = layout.first; layout.has_columns() && c <= layout.last; ++c)
-            pixels += column_pixels(layout.columns[c].width);
-        return pixels > kPortraitPixels;
-    }
-
     void sheet_head(const SheetLayout& layout) {
         std::string& out = sheet_.pending;
         out += kXmlDeclaration;
         out += kWorksheetStart;
+        fit_to_page_at_ = sheet_.written + out.size();
+        out += '1';
+        out += kSheetPropertiesEnd;
         dimension_at_ = sheet_.written + out.size();
         out.append(kDimensionRoom, ' ');
         out += sheets_.empty() ? "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
@@ -459,6 +468,8 @@ private:
         }
     } used_;
     size_t dimension_at_ = 0;  // where the sheet's dimension goes
+    size_t fit_to_page_at_ = 0;  // the digit that says whether the sheet is fitted to the page's width
+    PrintedWidth printed_;
     std::unordered_map<FormatKey, CellFormats, FormatKeyHash> cell_formats_;
     std::map<std::pair<std::string, uint16_t>, unsigned> styles_by_key_;
     std::vector<XlsxCellStyle> styles_;

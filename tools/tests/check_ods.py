@@ -48,7 +48,8 @@ def check_package(path):
         manifest = ET.fromstring(z.read("META-INF/manifest.xml"))
         paths = {e.get(q("manifest:full-path")): e.get(q("manifest:media-type"))
                  for e in manifest.iter(q("manifest:file-entry"))}
-        check(paths.get("/") == MIME and paths.get("content.xml") == "text/xml", f"{path}: manifest {paths}")
+        check(paths.get("/") == MIME and paths.get("content.xml") == "text/xml" and paths.get("styles.xml") == "text/xml",
+              f"{path}: manifest {paths}")
         check(z.testzip() is None, f"{path}: a damaged entry")
         return ET.fromstring(z.read("content.xml"))
 

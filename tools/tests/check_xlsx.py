@@ -122,20 +122,6 @@ check(showcase["Sheet1"]["B7"].value == "Café Zürich", f"Sheet1!B7 {showcase['
 check(abs(budget["Sheet1"]["E11"].value - 3461.40) < 1e-9, f"budget E11 {budget['Sheet1']['E11'].value}")
 check([showcase["Sheet1"].column_dimensions[c].width // 1 for c in "AB"] == [20, 14], "showcase Sheet1 widths")
 
-# Printing: one page wide, the first row repeated on every page, landscape only where the columns do
-# not fit a portrait page (budget's first sheet is 70 characters wide, showcase's fourth 122).
-wide = openpyxl.load_workbook(os.path.join(scratch, "wide.xlsx"))
-for name, ws, orientation in [("budget Sheet1", budget["Sheet1"], "portrait"), ("budget Sheet2", budget["Sheet2"], "portrait"),
-                              ("showcase Sheet4", showcase["Sheet4"], "landscape"), ("wide Sheet1", wide["Sheet1"], "landscape")]:
-    setup = ws.page_setup
-    check((setup.orientation or "portrait") == orientation, f"{name}: orientation {setup.orientation!r}, not {orientation}")
-    check(ws.sheet_properties.pageSetUpPr is not None and ws.sheet_properties.pageSetUpPr.fitToPage,
-          f"{name}: not fitted to pages")
-    # fitToWidth is left out of the file when it is 1, its default.
-    check(setup.fitToWidth in (None, 1) and setup.fitToHeight == 0,
-          f"{name}: fitted to {setup.fitToWidth} x {setup.fitToHeight} pages")
-    check(ws.print_title_rows == "$1:$1", f"{name}: repeated rows {ws.print_title_rows!r}")
-
 for f in failures:
     print("FAIL:", f)
 if not failures:

@@ -17,9 +17,11 @@
 #   sc5view.xlsx       the xlsx output read back with openpyxl
 #   sc5view.xlsx_exact numbers bit-exact, errors, escaped texts, the same bytes twice, SOURCE_DATE_EPOCH
 #   sc5view.ods        the ods output read back with Python's zip and XML readers
+#   sc5view.print      the print settings of xlsx and ods read back: the same page setup in both
 #   sc5view.texts      every text byte the same character in JSON, CSV, the grid and xlsx; CSV records
 #                      of one empty field; JSON values as the CSV writes them, errors' shown texts
 #   sc5view.libreoffice  the xlsx and ods outputs opened in LibreOffice Calc against sc5view's own
+#   sc5view.libreoffice.print  the same page setup as LibreOffice reads it, and its PDF pages
 #   sc5view.unit       unit tests of the writers' parts
 set(examples ${PROJECT_SOURCE_DIR}/examples)
 set(golden ${PROJECT_SOURCE_DIR}/tests/golden)
@@ -94,6 +96,7 @@ add_test(NAME sc5view.sqlite
 if(PACKAGES_FOUND)
   find_package(GTest REQUIRED)
   add_executable(sc5view_tool_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_xlsx_parts.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_page_setup.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_formats.cpp)
   target_link_libraries(sc5view_tool_tests PRIVATE sc5view_core GTest::gtest GTest::gtest_main sc5_warnings)
   add_test(NAME sc5view.unit COMMAND sc5view_tool_tests)
@@ -133,6 +136,11 @@ if(PACKAGES_FOUND)
   add_test(NAME sc5view.ods
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_ods.py $<TARGET_FILE:sc5view>
             $<TARGET_FILE:sc5_make_probe_workbook> ${examples} ${scratch}/ods)
+  # sc5view.print: the examples' sheets print alike in xlsx and ods, fitted to the width or across
+  # pages with their headings.
+  add_test(NAME sc5view.print
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_print.py $<TARGET_FILE:sc5view> ${examples}
+            ${scratch}/print)
   # sc5view.dates: the probe's dates, times and values that stand for no date, the same in JSON, the
   # grid's text, CSV, ods and xlsx (read with openpyxl).
   if(no_openpyxl EQUAL 0)
@@ -160,6 +168,11 @@ if(SOFFICE AND PACKAGES_FOUND)
               $<TARGET_FILE:sc5_make_probe_workbook> ${examples} ${scratch}/libreoffice-varied
               --varied $<TARGET_FILE:sc5_make_workbooks> 30 20)
     set_tests_properties(sc5view.libreoffice.varied PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
+    # How LibreOffice prints the examples' xlsx and ods: the page styles it reads, the PDF pages.
+    add_test(NAME sc5view.libreoffice.print
+      COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_print_libreoffice.py $<TARGET_FILE:sc5view>
+              ${examples} ${scratch}/libreoffice-print)
+    set_tests_properties(sc5view.libreoffice.print PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
   else()
     message(STATUS "sc5view: /usr/bin/python3 cannot import uno, sc5view.libreoffice is left out")
   endif()
