@@ -14,13 +14,9 @@ import sys
 import xml.etree.ElementTree as ET
 import zipfile
 
-NS = {
-    "x": "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
-    "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0",
-    "style": "urn:oasis:names:tc:opendocument:xmlns:style:1.0",
-    "table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
-    "fo": "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0",
-}
+from readback import NS, q
+
+XLSX = {"x": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
 
 # (example, sheet, orientation, fitted to the width, headings on every page). The printed widths, at 7
 # points a character and 5 of padding a column: budget's second sheet 425 points (a portrait page holds
@@ -44,11 +40,6 @@ def check(ok, what):
         failures.append(what)
 
 
-def q(name):
-    prefix, local = name.split(":")
-    return "{%s}%s" % (NS[prefix], local)
-
-
 def inches(text):
     check(text.endswith("in"), "a length %r not in inches" % text)
     return float(text[:-2])
@@ -58,10 +49,10 @@ def xlsx_setup(path, sheet):
     """What the worksheet says of its printing."""
     with zipfile.ZipFile(path) as z:
         ws = ET.fromstring(z.read("xl/worksheets/sheet%d.xml" % sheet))
-    fit = ws.find("x:sheetPr/x:pageSetUpPr", NS)
-    setup = ws.find("x:pageSetup", NS)
-    options = ws.find("x:printOptions", NS)
-    margins = ws.find("x:pageMargins", NS)
+    fit = ws.find("x:sheetPr/x:pageSetUpPr", XLSX)
+    setup = ws.find("x:pageSetup", XLSX)
+    options = ws.find("x:printOptions", XLSX)
+    margins = ws.find("x:pageMargins", XLSX)
     fitted = fit is not None and fit.get("fitToPage") == "1"
     if fitted:
         # fitToWidth is left out when it is 1, its default; 0 pages long: as many as it needs.
@@ -75,7 +66,7 @@ def xlsx_setup(path, sheet):
         "fitted": fitted,
         "headings": options is not None and options.get("headings") == "1",
         "margins": {k: float(margins.get(k)) for k in MARGINS},
-        "header or footer": ws.find("x:headerFooter", NS) is not None,
+        "header or footer": ws.find("x:headerFooter", XLSX) is not None,
     }
 
 
