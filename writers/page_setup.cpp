@@ -42,10 +42,11 @@ void PrintedWidth::row(std::span<const Cell> cells) {
         double right = edges_[i + 1];
         if (cell.kind == CellKind::Text) {
             if (cell.text.empty()) continue;
-            // A text runs on from its left edge, or both ways from the middle when centred; right-aligned
-            // and repeating texts stay within their column on this side.
+            // A text runs on from its left edge, or both ways from the middle when centred; a right-aligned
+            // one to the left only. A repeating text longer than its column runs on as a left-aligned
+            // one does (so LibreOffice prints it).
             const double text = column_points(static_cast<uint32_t>(cell.text.size()));
-            if (cell.alignment == kAlignLeft) right = std::max(right, edges_[i] + text);
+            if (cell.alignment == kAlignLeft || cell.alignment == kAlignRepeat) right = std::max(right, edges_[i] + text);
             if (cell.alignment == kAlignCentre) right = std::max(right, (edges_[i] + edges_[i + 1] + text) / 2);
         }
         points_ = std::max(points_, right);

@@ -37,9 +37,10 @@ PageSetup page_setup(double points);
 
 // The width a sheet prints at its own size, in points, as the rows come: from column A to the right
 // edge of the last column that holds a cell, or further where a text runs on over the empty cells to
-// its right. Widths are those spreadsheet programs give the outputs' columns: 7 points a character and
-// 5 of padding (a text of n characters runs on as far as a column n wide), and 64 points for each
-// column left of the delivered ones, which the outputs leave at the default width.
+// its right (a repeating one too, when longer than its column). Widths are those spreadsheet programs
+// give the outputs' columns: 7 points a character and 5 of padding (a text of n characters runs on as
+// far as a column n wide), and 64 points for each column left of the delivered ones, which the
+// outputs leave at the default width.
 class PrintedWidth {
 public:
     PrintedWidth() = default;  // a sheet of no columns

@@ -70,7 +70,7 @@ TEST(PrintedWidth, ReachesTheLastCellOrTheEndOfATextThatRunsOn) {
         {"a long text in B runs on", {text(thirty), Cell{}, Cell{}}, 64 + 215},
         {"a long text in D runs on", {Cell{}, Cell{}, text(thirty)}, 64 + 75 + 12 + 215},
         {"a right-aligned one stays", {text(thirty, kAlignRight), Cell{}, Cell{}}, 64 + 75},
-        {"a repeating one stays", {text(thirty, kAlignRepeat), Cell{}, Cell{}}, 64 + 75},
+        {"a repeating one runs on too", {text(thirty, kAlignRepeat), Cell{}, Cell{}}, 64 + 215},
         // From the middle of C (64 + 75 + 6), half of the text's 215 to the right.
         {"a centred one runs on half", {Cell{}, text(thirty, kAlignCentre), Cell{}}, 64 + 75 + 6 + 107.5},
     };
