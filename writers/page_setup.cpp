@@ -19,7 +19,7 @@ double printable_points(double page_inches) { return (page_inches - 2 * kSideMar
 }  // namespace
 
 PageSetup page_setup(double points) {
-    if (points <= printable_points(kPageWidthInches)) return {false, true, false};
+    if (points * kPortraitScale <= printable_points(kPageWidthInches)) return {false, true, false};
     if (points * kLegibleScale <= printable_points(kPageHeightInches)) return {true, true, false};
     return {true, false, true};
 }

@@ -1,8 +1,8 @@
 // page_setup.h - how the xlsx and ods outputs print a sheet, the same in both: on a US letter page
 // with the margins below and no header or footer.
 //
-// A sheet whose printed width fits between the margins of a portrait page prints on one; a wider one
-// on a landscape page, shrunk to the page's width as long as that keeps it at kLegibleScale of its
+// A sheet whose printed width fits between the margins of a portrait page, at kPortraitScale of its
+// size or more, prints on one; a wider one on a landscape page, shrunk to the page's width as long as that keeps it at kLegibleScale of its
 // size or more. A sheet wider still prints at its own size across as many pages as it needs, with the
 // column letters and row numbers on every page, so that each page says where it belongs.
 #pragma once
@@ -19,6 +19,9 @@ inline constexpr double kPageWidthInches = 8.5;  // portrait; landscape turns it
 inline constexpr double kPageHeightInches = 11;
 inline constexpr double kSideMarginInches = 0.7;
 inline constexpr double kTopMarginInches = 0.75;  // and the bottom one
+// The smallest share of its size a sheet is shrunk to on a portrait page rather than turned: a shrink
+// that small is not seen, a page turned for a sliver of a column is.
+inline constexpr double kPortraitScale = 0.95;
 // The smallest share of its size a sheet is shrunk to: 10-point text (the ods output's default font)
 // prints at 8 points, the smallest size most readers read without strain; the xlsx output's 11-point
 // text at 8.8.

@@ -20,12 +20,13 @@ XLSX = {"x": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
 
 # (example, sheet, orientation, fitted to the width, headings on every page). The printed widths, at 7
 # points a character and 5 of padding a column: budget's second sheet 425 points (a portrait page holds
-# 511.2), its first 520; showcase's second 585 (a landscape page holds 691.2); showcase's fourth 914,
+# 511.2), its first 520 (portrait at 98%); showcase's second 585 (portrait would take 87%; a landscape
+# page holds 691.2); showcase's fourth 914,
 # which would print at 76%, below the legible 80%; showcase's first has columns of 660 points but a
 # 300-character text that runs on over the empty cells to its right; wide's 256 columns 8448.
 CASES = [
     ("budget", 2, "portrait", True, False),
-    ("budget", 1, "landscape", True, False),
+    ("budget", 1, "portrait", True, False),
     ("showcase", 2, "landscape", True, False),
     ("showcase", 4, "landscape", False, True),
     ("showcase", 1, "landscape", False, True),

@@ -9,8 +9,8 @@
 namespace sc5view {
 namespace {
 
-// Letter paper less 0.7 inches a side, in points: 511.2 portrait, 691.2 landscape; 864 is the widest
-// that the landscape width holds at the legible scale.
+// Letter paper less 0.7 inches a side, in points: 511.2 portrait, 691.2 landscape; 538.1 is the widest
+// that the portrait width holds at 95%, 864 the widest that the landscape width holds at 80%.
 TEST(PageSetup, ChosenAtTheEdgesOfThePagesAndTheLegibleScale) {
     const struct {
         double points;
@@ -18,7 +18,8 @@ TEST(PageSetup, ChosenAtTheEdgesOfThePagesAndTheLegibleScale) {
     } cases[] = {
         {0, {false, true, false}},
         {511.2, {false, true, false}},
-        {511.3, {true, true, false}},
+        {538.1, {false, true, false}},
+        {538.2, {true, true, false}},
         {691.2, {true, true, false}},
         {864, {true, true, false}},
         {864.1, {true, false, true}},
