@@ -2,15 +2,14 @@
 // with the margins below and no header or footer.
 //
 // A sheet whose printed width fits between the margins of a portrait page, at kPortraitScale of its
-// size or more, prints on one; a wider one on a landscape page, shrunk to the page's width as long as that keeps it at kLegibleScale of its
-// size or more. A sheet wider still prints at its own size across as many pages as it needs, with the
+// size or more, prints on one; a wider one on a landscape page, shrunk to the page's width as long as
+// that keeps it at kLegibleScale of its size or more. A sheet wider still prints at its own size across as many pages as it needs, with the
 // column letters and row numbers on every page, so that each page says where it belongs.
 #pragma once
 
 #include "sheet.h"
 
 #include <span>
-#include <string>
 #include <vector>
 
 namespace sc5view {
@@ -29,7 +28,7 @@ inline constexpr double kLegibleScale = 0.8;
 
 struct PageSetup {
     bool landscape = false;
-    bool fit_to_width = true;  // shrunk to one page wide (never more), as many pages long as it needs
+    bool fit_to_width = true;  // shrunk to one page wide (never enlarged), as many pages long as it needs
     bool headings = false;     // the column letters and row numbers printed on every page
 
     bool operator==(const PageSetup&) const = default;
