@@ -133,10 +133,7 @@ int xlsx_direct(const std::shared_ptr<sc5::FilterLibrary>& lib, const std::strin
     Collector collected;
     {
         std::unique_ptr<sc5::PosixFile> file = sc5::PosixFile::open_path(path);
-        sc5view::CellAssembler assembler(collected, sc5view::AssemblySettings{});
-        sc5::Instance inst(lib, file->handle(), assembler);
-        if (inst.open() != 0) throw std::runtime_error(path + ": not a worksheet");
-        sc5view::stream_workbook(inst, assembler, nullptr);
+        sc5view::read_workbook_into(lib, *file, collected, {});
     }
 
     const double start = cpu_seconds();

@@ -20,7 +20,6 @@
 // per column, and its texts and numbers are the JSON's; the grid and every text are UTF-8 without
 // control characters; the trace is one printable line per call; each spreadsheet opens as a ZIP and
 // every XML part of it parses.
-#include "cell_assembler.h"
 #include "exit_status.h"
 #include "input_record.h"
 #include "linked_filter.h"
@@ -401,16 +400,19 @@ Outputs read_all(const std::vector<uint8_t>& bytes, const Settings& s, const Scr
         }
     }
     FanOut fan(writers, s.guard);
-    sc5view::AssemblySettings settings;
-    settings.stop_every = s.stop_every;
-    settings.range = s.range;
-    sc5view::CellAssembler assembler(fan, settings);
-    auto trace_sink = sc5view::make_trace_sink(trace.file(), assembler);
-    sc5::Instance instance(sc5::linked_filter(), file.handle(), *trace_sink);
-    uint8_t file_info[SC5_FILE_INFO_SIZE] = {};
-    if (instance.open(file_info) != 0) return out;
+    sc5view::ReadOptions options;
+    options.assembly.stop_every = s.stop_every;
+    options.assembly.range = s.range;
+    options.wrap = [&](sc5::OutputSink& assembler) { return sc5view::make_trace_sink(trace.file(), assembler); };
+    sc5view::WorkbookReading reading(sc5::linked_filter(), file, fan, std::move(options));
+    try {
+        reading.open();
+    } catch (const sc5::ReadFailure& failure) {
+        if (failure.kind() == sc5::ReadFailure::Kind::NotWorksheet) return out;
+        throw;
+    }
     out.worksheet = true;
-    sc5view::read_workbook_watching(instance, assembler, file, nullptr);
+    reading.finish();
     fan.finish();
     text_writer.reset();
     json_writer.reset();

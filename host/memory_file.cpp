@@ -20,6 +20,10 @@ void MemoryFile::add_sibling(const std::string& name, std::vector<uint8_t> bytes
     siblings_.emplace_back(name, std::move(bytes));
 }
 
+std::vector<uint8_t> MemoryFile::head(size_t n) const {
+    return std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes_.size())));
+}
+
 int32_t MemoryFile::close() {
     closed_ = true;
     return 0;

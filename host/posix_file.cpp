@@ -54,6 +54,17 @@ int32_t PosixFile::fail(int err) {
     return kFailure;
 }
 
+// Read again from the file system, past the read-ahead buffer and whatever offset the filter left.
+std::vector<uint8_t> PosixFile::head(size_t n) const {
+    const int fd = fd_ >= 0 ? fd_ : ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::vector<uint8_t> out(n);
+    const ssize_t got = ::pread(fd, out.data(), n, 0);
+    if (fd != fd_) ::close(fd);
+    out.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return out;
+}
+
 int32_t PosixFile::close() {
     if (fd_ < 0) return kFailure;
     int result = ::close(fd_);

@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sc5 {
@@ -33,6 +34,38 @@ namespace sc5 {
 class LoadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Why a workbook could not be read. Each host says it in its own terms (sc5view an exit code, the
+// Python package an exception, the page a message); what() is the one-line reason they share.
+class ReadFailure : public std::runtime_error {
+public:
+    enum class Kind {
+        Unreadable,    // the file could not be opened or read; error() is errno's, where there was one
+        NotWorksheet,  // the filter refused the file
+        NoSuchSheet,   // a sheet asked for lies past the workbook's last
+        Interrupted,   // the read was cancelled
+    };
+    ReadFailure(Kind kind, const std::string& reason, std::error_code error = {})
+        : std::runtime_error(reason), kind_(kind), error_(error) {}
+    Kind kind() const { return kind_; }
+    std::error_code error() const { return error_; }
+    // NotWorksheet: the file's first bytes (up to 8), and whether it begins as a worksheet whose end cuts
+    // its header short, so that nothing of it could be read.
+    const std::vector<uint8_t>& head() const { return head_; }
+    bool ends_within_header() const { return ends_within_header_; }
+    static ReadFailure not_worksheet(std::vector<uint8_t> head, bool ends_within_header) {
+        ReadFailure failure(Kind::NotWorksheet, "not a SuperCalc 5 worksheet");
+        failure.head_ = std::move(head);
+        failure.ends_within_header_ = ends_within_header;
+        return failure;
+    }
+
+private:
+    Kind kind_;
+    std::error_code error_;
+    std::vector<uint8_t> head_;
+    bool ends_within_header_ = false;
 };
 
 // Typed entry points of a loaded filter. The table part comes from VwGetRtns; the rest from dlsym,
@@ -137,6 +170,15 @@ public:
     // filter reads a sound worksheet only up to each sheet's end record, so a read at the end during a
     // sheet means the sheet was ended by the end of the file rather than by its own end record.
     uint64_t reads_at_end() const { return reads_at_end_; }
+    // The first failure of the file system under this file, none while there was none (to the filter a
+    // failed read looks like the end of the file). A file in memory never has one.
+    virtual std::error_code failure() const { return {}; }
+    // Up to `n` bytes from the start of the file (fewer when it is shorter; none where they cannot be
+    // had), whatever the filter did with it: for a host that looks at a file the filter refused.
+    virtual std::vector<uint8_t> head(size_t n) const {
+        (void)n;
+        return {};
+    }
 
 protected:
     HostFile();
@@ -180,6 +222,7 @@ public:
     const std::vector<std::unique_ptr<MemoryFile>>& opened() const { return opened_; }
     // Close was called.
     bool closed() const { return closed_; }
+    std::vector<uint8_t> head(size_t n) const override;
 
 protected:
     int32_t close() override;
@@ -211,7 +254,8 @@ public:
     const std::string& path() const { return path_; }
     // The first failure of a read, seek or tell (errno, in the generic category); none while there was
     // none. A seek before the start is no such failure: its position comes from the worksheet's bytes.
-    std::error_code failure() const { return failure_; }
+    std::error_code failure() const override { return failure_; }
+    std::vector<uint8_t> head(size_t n) const override;
 
 protected:
     int32_t close() override;
@@ -330,6 +374,11 @@ private:
 // VwStreamRead until its sheet break (calling it again after every stop). Returns the number of sheets.
 // Throws std::runtime_error when a sheet does not end within `max_reads` calls of VwStreamRead.
 int read_workbook(Instance& inst, uint64_t max_reads = UINT64_MAX);
+
+// Everything a descriptor gives up to its end, for an input that cannot seek and so can be read only
+// once (a pipe, a FIFO, standard input); the descriptor stays open. Throws ReadFailure (Unreadable):
+// "read error: REASON", also for more bytes than a worksheet can hold (its positions are signed 32-bit).
+std::vector<uint8_t> read_descriptor_whole(int fd);
 
 // The filter's soname (libsc5filter.so.N): the name hosts load, shipped by the runtime package.
 const char* filter_soname();

@@ -5,6 +5,7 @@ set(SC5_HOST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/host_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/memory_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/read_descriptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_call.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cell_decoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instance.cpp

@@ -2,8 +2,6 @@
 // worksheet, streams it through the cell assembler into the chosen writer and commits the outputs.
 #include "convert.h"
 
-#include "cell_assembler.h"
-#include "damage_report.h"
 #include "exit_status.h"
 #include "file_digest.h"
 #include "formats.h"
@@ -92,13 +90,6 @@ AssemblySettings assembly_settings(const Options& o, const std::atomic<bool>* ca
     return s;
 }
 
-void check_sheets(const Options& o, int sheets) {
-    if (o.sheets.empty() || o.sheets.back() <= sheets) return;
-    throw ConvertError(Exit::NoSuchSheet, "no sheet " + std::to_string(o.sheets.back()) + ": the workbook has " +
-                                              std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets"));
-}
-
-
 // The tool that unpacks a file beginning with `head`, when it is a compressed file: worksheets kept
 // in archives often are.
 const char* decompressor_of(const std::vector<uint8_t>& head) {
@@ -114,22 +105,22 @@ const char* decompressor_of(const std::vector<uint8_t>& head) {
     return nullptr;
 }
 
-// A file the filter refused: a worksheet cut short within its header (it begins as one, and the
-// filter's reads met its end) is damaged, with nothing that could be read; anything else is no
-// worksheet.
-[[noreturn]] void refuse(const ConvertContext& c, const std::string& input, const InputFile& file) {
-    const char* signature = c.filter->api().Signature;
-    const size_t n = signature ? std::strlen(signature) : 0;
-    const std::vector<uint8_t> head = file.head(input, std::max<size_t>(n, 6));
-    const size_t compared = std::min(n, head.size());
-    const bool begins_as_one = n > 0 && compared > 0 && std::memcmp(head.data(), signature, compared) == 0;
-    if (begins_as_one && file.host_file().reads_at_end() > 0)
+// A failure of the read in sc5view's terms. A file the filter refused that is a worksheet cut short
+// within its header is damaged, with nothing that could be read; a compressed one is named as such.
+[[noreturn]] void fail_read(const sc5::ReadFailure& failure, const std::string& input) {
+    switch (failure.kind()) {
+    case sc5::ReadFailure::Kind::Unreadable: throw ConvertError(Exit::Input, failure.what());
+    case sc5::ReadFailure::Kind::NoSuchSheet: throw ConvertError(Exit::NoSuchSheet, failure.what());
+    case sc5::ReadFailure::Kind::Interrupted: throw ConvertError(Exit::Interrupted, failure.what());
+    case sc5::ReadFailure::Kind::NotWorksheet: break;
+    }
+    if (failure.ends_within_header())
         throw ConvertError(Exit::Damaged, "the file ends within its header: it is cut short, and nothing of it "
                                           "could be read");
-    if (const char* tool = decompressor_of(head))
-        throw ConvertError(Exit::NotWorksheet, std::string("not a SuperCalc 5 worksheet: it is compressed (") + tool +
-                                                   " " + (input == "-" ? "FILE" : shown_name(input)) + " | sc5view -)");
-    throw ConvertError(Exit::NotWorksheet, "not a SuperCalc 5 worksheet");
+    if (const char* tool = decompressor_of(failure.head()))
+        throw ConvertError(Exit::NotWorksheet, std::string(failure.what()) + ": it is compressed (" + tool + " " +
+                                                   (input == "-" ? "FILE" : shown_name(input)) + " | sc5view -)");
+    throw ConvertError(Exit::NotWorksheet, failure.what());
 }
 
 // The workbook through its writer into `files` or `part`, which outlive the writer, so that a writer
@@ -139,36 +130,27 @@ void write_outputs(const std::string& input, const Target& target, const Convert
                    std::optional<StdoutDocument::Part>& part) {
     const Options& o = context.options;
     std::unique_ptr<SheetWriter> writer = make_writer(context, input, target, files, part, record);
-    RowWatch rows(*writer);
-    ReadCount counted(rows, record);
-    CellAssembler assembler(counted, assembly_settings(o, context.cancel));
-    std::unique_ptr<sc5::OutputSink> trace;
+    ReadCount counted(*writer, record);
+    ReadOptions read_options;
+    read_options.assembly = assembly_settings(o, context.cancel);
     FILE* trace_out = nullptr;
     if (format_info(o.format).takes_calls && !o.info) {
         trace_out = stream_for(target, files, part);
-        trace = make_trace_sink(trace_out, assembler);
+        read_options.wrap = [trace_out](sc5::OutputSink& assembler) { return make_trace_sink(trace_out, assembler); };
     }
-    sc5::OutputSink& sink = trace ? *trace : static_cast<sc5::OutputSink&>(assembler);
-
-    sc5::Instance instance(context.filter, file.handle(), sink);
-    uint8_t file_info[SC5_FILE_INFO_SIZE] = {};
-    const int32_t opened = instance.open(file_info);
-    file.check_reads();
-    if (opened != 0) refuse(context, input, file);
-    if (trace_out && context.input_headings) std::fprintf(trace_out, "== %s ==\n", input_name(input).c_str());
-
-    WorkbookRead read;
+    WorkbookReading reading(context.filter, file.host_file(), counted, std::move(read_options));
+    BookRead read;
     try {
-        read = read_workbook_watching(instance, assembler, file.host_file(), context.cancel);
-    } catch (const StreamInterrupted& e) {
-        throw ConvertError(Exit::Interrupted, e.what());
+        reading.open();
+        if (trace_out && context.input_headings) std::fprintf(trace_out, "== %s ==\n", input_name(input).c_str());
+        read = reading.finish();
+    } catch (const sc5::ReadFailure& failure) {
+        fail_read(failure, input);
     }
-    file.check_reads();
-    check_sheets(o, read.sheets);
     // A workbook the end of the file cut short is written as far as it could be read, and said so.
-    if (!read.cut_sheets.empty()) {
+    if (!read.damage.empty()) {
         record.code = Exit::Damaged;
-        record.message = cut_sheets_report(read.cut_sheets, read.cut_cells, rows);
+        record.message = read.damage;
     } else {
         record.code = Exit::Ok;
     }

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -18,27 +17,16 @@ namespace sc5view {
 
 namespace {
 
-// The filter's positions are 32-bit signed offsets: a worksheet cannot be longer.
-constexpr size_t kMaxBytes = INT32_MAX;
-
 [[noreturn]] void fail(const std::string& what, int err) {
     throw ConvertError(Exit::Input, what + std::strerror(err));
 }
 
 std::vector<uint8_t> read_all(int fd) {
-    std::vector<uint8_t> bytes;
-    size_t used = 0;
-    for (;;) {
-        if (bytes.size() - used < (1 << 16)) bytes.resize(bytes.size() + (bytes.size() >> 1) + (1 << 16));
-        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail("read error: ", errno);
-        if (n == 0) break;
-        used += static_cast<size_t>(n);
-        if (used > kMaxBytes) throw ConvertError(Exit::Input, "read error: longer than a worksheet can be (2 GiB)");
+    try {
+        return sc5::read_descriptor_whole(fd);
+    } catch (const sc5::ReadFailure& failure) {
+        throw ConvertError(Exit::Input, failure.what());
     }
-    bytes.resize(used);
-    return bytes;
 }
 
 bool can_seek(int fd) { return ::lseek(fd, 0, SEEK_CUR) >= 0; }
@@ -79,33 +67,9 @@ void InputFile::open_posix(const std::string& path) {
     }
 }
 
-BlockFile* InputFile::handle() { return file_ ? file_->handle() : memory_->handle(); }
-
-const sc5::HostFile& InputFile::host_file() const {
+sc5::HostFile& InputFile::host_file() {
     if (file_) return *file_;
     return *memory_;
-}
-
-void InputFile::check_reads() const {
-    if (file_ && file_->failure()) throw ConvertError(Exit::Input, "read error: " + file_->failure().message());
-}
-
-}  // namespace sc5view
-
-namespace sc5view {
-
-std::vector<uint8_t> InputFile::head(const std::string& input, size_t n) const {
-    if (memory_) {
-        const std::vector<uint8_t>& bytes = memory_->bytes();
-        return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size())));
-    }
-    std::vector<uint8_t> out(n);
-    const int fd = ::open(input == "-" ? "/dev/stdin" : input.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    const ssize_t got = ::pread(fd, out.data(), n, 0);
-    ::close(fd);
-    out.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return out;
 }
 
 std::optional<FileDigest> InputFile::digest(const std::string& input) const {

@@ -19,17 +19,11 @@ class InputFile {
 public:
     // Opens `input` (- for standard input). Throws ConvertError(Input).
     explicit InputFile(const std::string& input);
-    BlockFile* handle();
-    // The host file the filter reads (for its count of reads that met the end).
-    const sc5::HostFile& host_file() const;
-    // Throws ConvertError(Input) when a read of the file system failed (to the filter it looked like
-    // the end of the file).
-    void check_reads() const;
+    // The host file the filter reads.
+    sc5::HostFile& host_file();
     // The size and SHA-256 of what `input` (the name this file was opened by) holds: of the bytes read
     // into memory, else of the file read once more.
     std::optional<FileDigest> digest(const std::string& input) const;
-    // The first `n` bytes of what `input` holds (fewer when it is shorter).
-    std::vector<uint8_t> head(const std::string& input, size_t n) const;
 
 private:
     void open_posix(const std::string& path);

@@ -1,28 +1,23 @@
-// workbook_reader.h - drives one filter instance through a whole workbook.
+// workbook_reader.h - one read of a whole workbook from a host file into a SheetWriter, the same for
+// every host of ours: bind an instance, open, check that it is a worksheet, describe and read every
+// sheet through the cell assembler, check the file's reads and the sheets asked for, and report the
+// sheets the end of the file cut short. Failures are typed (sc5::ReadFailure): each host only says them
+// in its own terms.
 #pragma once
 
 #include "cell_assembler.h"
+#include "damage_report.h"
 
 #include "sc5host.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
-#include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace sc5view {
-
-// The read was given up because `cancel` was set; each host says so in its own terms.
-class StreamInterrupted : public std::runtime_error {
-public:
-    StreamInterrupted() : std::runtime_error("interrupted") {}
-};
-
-// Describes and reads every sheet of an opened instance (the host core takes each read's start from
-// the save block). Returns the number of sheets. Throws StreamInterrupted when `cancel` is set and
-// std::runtime_error when the filter stops without progress.
-int stream_workbook(sc5::Instance& inst, CellAssembler& assembler, const std::atomic<bool>* cancel);
 
 // What a read of a whole workbook found.
 struct WorkbookRead {
@@ -35,17 +30,14 @@ struct WorkbookRead {
     std::map<int, std::string> cut_cells;
 };
 
-// stream_workbook, watching `file`, the instance's host file: a sheet during whose description or
-// reading the filter met the end of the file (HostFile::reads_at_end) is one that the end of the file
-// ended. The filter cannot say so itself: to it the end of the file ends a sheet as its end record does.
-WorkbookRead read_workbook_watching(sc5::Instance& inst, CellAssembler& assembler, const sc5::HostFile& file,
-                                    const std::atomic<bool>* cancel);
-
-// The same order of calls one read at a time, for a host that must return between reads (a page that
-// keeps drawing while a large workbook streams). The functions above run it to the end.
+// The order of calls of one workbook, one read at a time, for a host that must return between reads (a
+// page that keeps drawing while a large workbook streams): per sheet one description, then reads until
+// its end break.
 class WorkbookWalk {
 public:
-    // `file`, when given, is the instance's host file, watched for reads that meet its end.
+    // `file`, when given, is the instance's host file: a sheet during whose description or reading the
+    // filter met the end of the file (HostFile::reads_at_end) is one that the end of the file ended. The
+    // filter cannot say so itself: to it the end of the file ends a sheet as its end record does.
     WorkbookWalk(sc5::Instance& inst, CellAssembler& assembler, const sc5::HostFile* file = nullptr);
 
     // Describes the next sheet where one is due, then reads once. Returns done(). Throws
@@ -64,5 +56,65 @@ private:
     uint64_t ends_before_ = 0;  // the file's reads at its end when the current sheet was described
     WorkbookRead result_;
 };
+
+struct ReadOptions {
+    AssemblySettings assembly;
+    // A sheet of assembly.only_sheets past the workbook's last fails the read (once it has been read
+    // through); a host that checks the sheets in numbers of its own turns this off.
+    bool missing_sheet_fails = true;
+    // A sink of the host's own between the filter and the assembler (sc5view's call trace), passing
+    // every call on to the one it is given.
+    std::function<std::unique_ptr<sc5::OutputSink>(sc5::OutputSink& assembler)> wrap;
+};
+
+// What a read found that a host reports.
+struct BookRead {
+    int sheets = 0;
+    uint64_t cells = 0;  // positions delivered
+    // The one line about the sheets the end of the file cut short (see cut_sheets_report); empty when
+    // the workbook was read whole.
+    std::string damage;
+};
+
+// One workbook read from `file` into `writer`. A workbook cut short is delivered as far as it could be
+// read and said so in BookRead::damage, not failed. The writer's own failures pass through as they
+// are; finishing the writer is the host's.
+class WorkbookReading {
+public:
+    WorkbookReading(std::shared_ptr<sc5::FilterLibrary> filter, sc5::HostFile& file, SheetWriter& writer,
+                    ReadOptions options);
+    WorkbookReading(const WorkbookReading&) = delete;
+    WorkbookReading& operator=(const WorkbookReading&) = delete;
+
+    // Opens the workbook. Throws sc5::ReadFailure: Unreadable, NotWorksheet.
+    void open();
+    // Reads once; true when the workbook is read through. Throws sc5::ReadFailure (Interrupted) when a
+    // read stopped at the cancel flag of the settings.
+    bool step();
+    // Reads on to the end and says what was found. Throws sc5::ReadFailure: Unreadable, NoSuchSheet,
+    // Interrupted.
+    BookRead finish();
+
+    uint64_t cells() const { return assembler_.cells(); }
+    // The report of the sheets the end of the file cut short among those read so far; empty for none.
+    std::string damage() const;
+    sc5::Instance& instance() { return instance_; }
+    const CellAssembler& assembler() const { return assembler_; }
+
+private:
+    void check_reads() const;
+
+    sc5::HostFile& file_;
+    ReadOptions options_;
+    RowWatch rows_;
+    CellAssembler assembler_;
+    std::unique_ptr<sc5::OutputSink> wrapped_;
+    sc5::Instance instance_;
+    WorkbookWalk walk_;
+};
+
+// open() and finish() of one WorkbookReading.
+BookRead read_workbook_into(std::shared_ptr<sc5::FilterLibrary> filter, sc5::HostFile& file, SheetWriter& writer,
+                            ReadOptions options);
 
 }  // namespace sc5view

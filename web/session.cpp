@@ -10,9 +10,7 @@
 // sc5view writes: the JSON document of `--format json` and the CSV of `--format csv --sheet N`.
 //
 // Every function reports failure by its result and leaves a one-line reason in sc5web_message().
-#include "cell_assembler.h"
 #include "csv_field.h"
-#include "damage_report.h"
 #include "exit_status.h"
 #include "grid.h"
 #include "input_record.h"
@@ -45,7 +43,6 @@ namespace sc5web {
 namespace {
 
 using sc5view::Cell;
-using sc5view::CellAssembler;
 using sc5view::SheetLayout;
 
 // How many cells a read delivers before the filter is stopped: small enough for a step to take a few
@@ -213,41 +210,31 @@ private:
     sc5view::TextCodec codec_;
 };
 
-sc5view::AssemblySettings page_settings() {
-    sc5view::AssemblySettings s;
-    s.stop_every = kStopEvery;
-    return s;
+sc5view::ReadOptions page_options() {
+    sc5view::ReadOptions options;
+    options.assembly.stop_every = kStopEvery;
+    return options;
 }
 
-// One workbook being shown, read by the workbook reader's walk a few thousand cells at a time.
+// One workbook being shown, read a few thousand cells at a time.
 class Session {
 public:
     explicit Session(std::vector<uint8_t> bytes)
-        : file_(std::move(bytes)), writer_(store_), rows_(writer_), assembler_(rows_, page_settings()),
-          instance_(sc5::linked_filter(), file_.handle(), assembler_) {}
+        : file_(std::move(bytes)), writer_(store_), reading_(sc5::linked_filter(), file_, writer_, page_options()) {}
 
-    bool open() {
-        uint8_t info[SC5_FILE_INFO_SIZE] = {};
-        if (instance_.open(info) != 0) {
-            g_message = "not a SuperCalc 5 worksheet";
-            return false;
-        }
-        return true;
-    }
+    // Throws sc5::ReadFailure when the bytes are no worksheet.
+    void open() { reading_.open(); }
 
     // Reads on until at least `cells` more cells were delivered or the workbook ended. True when the
     // workbook ended.
     bool step(uint64_t cells) {
-        const uint64_t until = assembler_.cells() + cells;
-        while (!walk_.done() && assembler_.cells() < until) walk_.step();
-        return walk_.done();
+        const uint64_t until = reading_.cells() + cells;
+        while (!done_ && reading_.cells() < until) done_ = reading_.step();
+        return done_;
     }
 
     std::string take() {
-        const std::vector<int>& cut = walk_.result().cut_sheets;
-        const bool done = walk_.done();
-        const std::string damage = done && !cut.empty() ? sc5view::cut_sheets_report(cut, walk_.result().cut_cells, rows_) : "";
-        return writer_.take(assembler_.cells(), file_.position(), done, damage);
+        return writer_.take(reading_.cells(), file_.position(), done_, done_ ? reading_.damage() : "");
     }
 
     const CellStore& store() const { return store_; }
@@ -257,10 +244,8 @@ private:
     sc5::MemoryFile file_;
     CellStore store_;
     PageWriter writer_;
-    sc5view::RowWatch rows_;
-    CellAssembler assembler_;
-    sc5::Instance instance_;
-    sc5view::WorkbookWalk walk_{instance_, assembler_, &file_};
+    sc5view::WorkbookReading reading_;
+    bool done_ = false;
 };
 
 std::map<int, std::unique_ptr<Session>> g_sessions;
@@ -273,82 +258,6 @@ Session* session_of(int id) {
         return nullptr;
     }
     return it->second.get();
-}
-
-// Wraps an OutputSink so that a stretch of the stream can be read without reaching the assembler: the
-// filter is answered as the assembler would answer it, and nothing is kept.
-class MutableSink : public sc5::OutputSink {
-public:
-    explicit MutableSink(CellAssembler& inner) : inner_(inner) {}
-    void mute(bool on) { muted_ = on; }
-
-    int32_t on_call(const sc5::OutputCall& call) override {
-        if (muted_) return 0;
-        return inner_.on_call(call);
-    }
-    bool answer_range(uint32_t* range) override { return inner_.answer_range(range); }
-    void on_query(const sc5::OutputCall& call) override {
-        if (!muted_) inner_.on_query(call);
-    }
-
-private:
-    CellAssembler& inner_;
-    bool muted_ = false;
-};
-
-// Takes every row and keeps nothing: counting needs only the assembler's count.
-class CountingWriter : public sc5view::SheetWriter {
-public:
-    void begin_sheet(const SheetLayout&) override {}
-    void row(int, std::span<const Cell>) override {}
-    void end_sheet() override {}
-    void finish() override {}
-};
-
-// A whole read of the workbook that keeps nothing: how many cells it has, and the report of the sheets
-// the end of the file cuts short (empty for none).
-struct PlainRead {
-    uint64_t cells = 0;
-    std::string damage;
-};
-
-PlainRead read_plainly(const std::vector<uint8_t>& bytes) {
-    sc5::MemoryFile file(bytes);
-    CountingWriter writer;
-    sc5view::RowWatch rows(writer);
-    CellAssembler assembler(rows, sc5view::AssemblySettings{});
-    sc5::Instance instance(sc5::linked_filter(), file.handle(), assembler);
-    uint8_t info[SC5_FILE_INFO_SIZE] = {};
-    if (instance.open(info) != 0) return {};
-    const sc5view::WorkbookRead read = sc5view::read_workbook_watching(instance, assembler, file, nullptr);
-    return {assembler.cells(), read.cut_sheets.empty() ? "" : sc5view::cut_sheets_report(read.cut_sheets, read.cut_cells, rows)};
-}
-
-// Reads the workbook to its end with the output muted, then returns to `save` and reads on from there
-// into the assembler, the way the workbook reader reads.
-void return_and_read_on(sc5::Instance& instance, MutableSink& sink, CellAssembler& assembler, const Sc5Save& save) {
-    sink.mute(true);
-    const uint64_t breaks = instance.end_breaks();
-    for (uint64_t reads = 0; instance.last_end_break() != SC5_BREAK_LAST_SHEET || instance.end_breaks() == breaks;
-         ++reads) {
-        if (reads > (uint64_t{1} << 24)) throw std::runtime_error("the workbook did not end");
-        const uint64_t before = instance.end_breaks();
-        instance.read();
-        if (instance.end_breaks() != before && instance.last_end_break() == SC5_BREAK_SHEET) instance.section();
-    }
-    sink.mute(false);
-    instance.restore(save);
-    instance.seek();
-    // The rest of the sheet the save point lies in, then the workbook reader's order for the others.
-    for (;;) {
-        const uint64_t before = assembler.cells();
-        instance.read();
-        if (assembler.end_break() == SC5_BREAK_LAST_SHEET) return;
-        if (assembler.end_break() == SC5_BREAK_SHEET) break;
-        if (assembler.cells() == before)
-            throw std::runtime_error("the filter returned from a read without a cell or a sheet end");
-    }
-    sc5view::stream_workbook(instance, assembler, nullptr);
 }
 
 // Hands a part of a streamed output to the page's script (Module.onOutput), which copies it out of
@@ -391,81 +300,94 @@ FILE* string_stream(StreamTarget& target) {
     return fopencookie(&target, "w", io);
 }
 
-// A workbook through one of sc5view's writers into memory, in the order convert_input uses: 1 when it
-// was written, 2 when it was written as far as it could be read and sc5web_message() says which sheets
-// the end of the file cut short (sc5view's exit code 8), 0 on failure. With
-// `return_at_middle`, the read stops at the save point nearest the middle of the cells, reads the rest
-// of the workbook unseen, returns to that save point and reads on from there.
-int write_whole(const std::vector<uint8_t>& bytes, sc5view::AssemblySettings settings, bool return_at_middle,
-                 const std::function<std::unique_ptr<sc5view::SheetWriter>(FILE*, const sc5view::InputRecord&)>& make_writer) {
+// Closes `out` (where there is one) and hands on what was collected into `target`: in parts when
+// streamed, else into sc5web_result(). `made` says whether the output was made (sc5web_message() says
+// why not); `damage` is the report of the sheets the end of the file cut short, empty for none. 1 when
+// the output was handed on, 2 when it was handed on as far as the workbook could be read and
+// sc5web_message() holds the report (sc5view's exit code 8), 0 on failure.
+int hand_on(StreamTarget& target, FILE* out, bool made, const std::string& damage) {
+    if (out) {
+        const bool written = std::fflush(out) == 0 && !std::ferror(out);
+        std::fclose(out);
+        if (made && !written) {
+            g_message = "no memory for the output";
+            made = false;
+        }
+    }
+    if (!made) return 0;
+    if (target.streamed) {
+        target.emit_part();
+        g_result.clear();
+    } else {
+        g_result = std::move(target.text);
+    }
+    if (!damage.empty()) {
+        g_message = damage;
+        return 2;
+    }
+    return 1;
+}
+
+// Runs `write` over a stream into memory and hands what it wrote on (hand_on): `write` returns the
+// report of the sheets the end of the file cut short (empty for none), and its exception is a failure.
+int write_output(bool streamed, const std::function<std::string(FILE*)>& write) {
     std::string collected;
-    std::string damage;
-    StreamTarget target{collected, g_streamed};
+    StreamTarget target{collected, streamed};
     FILE* out = string_stream(target);
     if (!out) {
         g_message = "no memory for the output";
         return 0;
     }
-    bool ok = false;
+    bool made = false;
+    std::string damage;
     try {
-        const PlainRead whole = return_at_middle ? read_plainly(bytes) : PlainRead{};
-        const uint64_t middle = whole.cells / 2;
+        damage = write(out);
+        made = true;
+    } catch (const std::exception& e) {
+        g_message = e.what();
+    }
+    return hand_on(target, out, made, damage);
+}
+
+// A workbook through one of sc5view's writers into memory, in the order convert_input uses. The
+// result is hand_on's.
+int write_whole(const std::vector<uint8_t>& bytes, const sc5view::AssemblySettings& settings,
+                const std::function<std::unique_ptr<sc5view::SheetWriter>(FILE*, const sc5view::InputRecord&)>& make_writer) {
+    return write_output(g_streamed, [&](FILE* out) {
         sc5::MemoryFile file(bytes);
         // What the JSON document's closing fields say, filled in before it is finished.
         sc5view::InputRecord record;
         record.started = true;
         std::unique_ptr<sc5view::SheetWriter> writer = make_writer(out, record);
-        sc5view::RowWatch rows(*writer);
-        CellAssembler assembler(rows, settings);
-        MutableSink sink(assembler);
-        sc5::Instance instance(sc5::linked_filter(), file.handle(), sink);
-        uint8_t info[SC5_FILE_INFO_SIZE] = {};
-        if (instance.open(info) != 0) throw std::runtime_error("not a SuperCalc 5 worksheet");
-        int sheets = 0;
-        if (return_at_middle && settings.stop_every > 0) {
-            // The workbook reader's walk, up to the first stop at or past the middle.
-            sc5view::WorkbookWalk walk(instance, assembler);
-            while (!walk.step()) {
-                if (assembler.end_break() == 0 && assembler.cells() >= middle) {
-                    instance.tell();
-                    return_and_read_on(instance, sink, assembler, instance.save());
-                    break;
-                }
-            }
-            sheets = assembler.sheets_seen();
-            damage = whole.damage;
-        } else {
-            const sc5view::WorkbookRead read = sc5view::read_workbook_watching(instance, assembler, file, nullptr);
-            sheets = read.sheets;
-            if (!read.cut_sheets.empty()) damage = sc5view::cut_sheets_report(read.cut_sheets, read.cut_cells, rows);
-        }
-        if (!settings.only_sheets.empty() && settings.only_sheets.back() >= sheets)
-            throw std::runtime_error("no sheet " + std::to_string(settings.only_sheets.back() + 1) + ": the workbook has " +
-                                     std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets"));
+        sc5view::ReadOptions options;
+        options.assembly = settings;
+        const std::string damage = sc5view::read_workbook_into(sc5::linked_filter(), file, *writer, std::move(options)).damage;
         record.code = damage.empty() ? sc5view::Exit::Ok : sc5view::Exit::Damaged;
         record.message = damage;
         writer->finish();
-        ok = true;
-    } catch (const std::exception& e) {
-        g_message = e.what();
-    }
-    const bool written = std::fflush(out) == 0 && !std::ferror(out);
-    std::fclose(out);
-    if (ok && !written) {
-        g_message = "no memory for the output";
-        ok = false;
-    }
-    if (ok && target.streamed) {
-        target.emit_part();
-        g_result.clear();
-    } else if (ok) {
-        g_result = std::move(collected);
-    }
-    if (ok && !damage.empty()) {
-        g_message = damage;
-        return 2;
-    }
-    return ok ? 1 : 0;
+        return damage;
+    });
+}
+
+// The workbook as sc5view's JSON writer writes it for `sc5view --format json --stop-every N`.
+int write_json(const std::vector<uint8_t>& bytes, const std::string& name, uint32_t stop_every) {
+    sc5view::AssemblySettings settings;
+    settings.stop_every = stop_every;
+    return write_whole(bytes, settings, [&](FILE* out, const sc5view::InputRecord& record) {
+        return sc5view::make_json_writer(out, name, &record);
+    });
+}
+
+// Sheet `sheet` (from 1) as sc5view's CSV writer writes it for `sc5view --format csv --sheet N`.
+int write_sheet_csv(const std::vector<uint8_t>& bytes, int sheet) {
+    sc5view::AssemblySettings settings;
+    settings.stop_every = kStopEvery;
+    settings.only_sheets = {sheet - 1};
+    sc5view::Target target;
+    sc5view::OutputFiles files;
+    return write_whole(bytes, settings, [&](FILE* out, const sc5view::InputRecord&) {
+        return sc5view::make_csv_writer(out, target, files);
+    });
 }
 
 // A cell's value as a copy holds it: what sc5view's CSV holds (texts in UTF-8, numbers plain values,
@@ -535,8 +457,8 @@ std::string found_text(const Cell& cell, const SheetLayout& layout, const sc5vie
 
 #ifdef SC5WEB_WITH_PACKAGES
 // A workbook through sc5view's XLSX or ODS writer, which writes a package file: into the module's memory
-// file system, then handed on in parts (or into sc5web_result()) and removed. The result as
-// write_whole's.
+// file system, then handed on in parts (or into sc5web_result()) and removed. The result is
+// hand_on's.
 int write_package(const std::vector<uint8_t>& bytes, const std::string& path,
                   const std::function<std::unique_ptr<sc5view::SheetWriter>(const std::string&)>& make_writer) {
     std::string damage;
@@ -544,13 +466,7 @@ int write_package(const std::vector<uint8_t>& bytes, const std::string& path,
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         sc5::MemoryFile file(bytes);
         std::unique_ptr<sc5view::SheetWriter> writer = make_writer(path);
-        sc5view::RowWatch rows(*writer);
-        CellAssembler assembler(rows, sc5view::AssemblySettings{});
-        sc5::Instance instance(sc5::linked_filter(), file.handle(), assembler);
-        uint8_t info[SC5_FILE_INFO_SIZE] = {};
-        if (instance.open(info) != 0) throw std::runtime_error("not a SuperCalc 5 worksheet");
-        const sc5view::WorkbookRead read = sc5view::read_workbook_watching(instance, assembler, file, nullptr);
-        if (!read.cut_sheets.empty()) damage = sc5view::cut_sheets_report(read.cut_sheets, read.cut_cells, rows);
+        damage = sc5view::read_workbook_into(sc5::linked_filter(), file, *writer, {}).damage;
         writer->finish();
     } catch (const std::exception& e) {
         g_message = e.what();
@@ -576,21 +492,8 @@ int write_package(const std::vector<uint8_t>& bytes, const std::string& path,
     }
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ignored);  // and the scratch parts
-    if (!read_whole) {
-        g_message = "the package could not be read back";
-        return 0;
-    }
-    if (target.streamed) {
-        target.emit_part();
-        g_result.clear();
-    } else {
-        g_result = std::move(collected);
-    }
-    if (!damage.empty()) {
-        g_message = damage;
-        return 2;
-    }
-    return 1;
+    if (!read_whole) g_message = "the package could not be read back";
+    return hand_on(target, nullptr, read_whole, damage);
 }
 #endif
 
@@ -615,7 +518,7 @@ uint32_t sc5web_result_size() { return static_cast<uint32_t>(g_result.size()); }
 int sc5web_open(const uint8_t* data, uint32_t size) {
     try {
         auto session = std::make_unique<Session>(bytes_of(data, size));
-        if (!session->open()) return 0;
+        session->open();
         const int id = g_next_session++;
         g_sessions[id] = std::move(session);
         return id;
@@ -649,35 +552,19 @@ const char* sc5web_take(int id) {
 
 void sc5web_close(int id) { g_sessions.erase(id); }
 
-// The workbook as `sc5view --format json --stop-every N` writes it, into sc5web_result(); with
-// `return_at_middle`, read once more from a save point after the end (see write_whole). The result is
-// write_whole's.
-int sc5web_json(const uint8_t* data, uint32_t size, const char* name, uint32_t stop_every, int return_at_middle) {
-    sc5view::AssemblySettings settings;
-    settings.stop_every = stop_every;
-    const std::string file_name = name;
-    return write_whole(bytes_of(data, size), settings, return_at_middle != 0,
-                       [&](FILE* out, const sc5view::InputRecord& record) {
-                           return sc5view::make_json_writer(out, file_name, &record);
-                       });
+// The workbook as `sc5view --format json --stop-every N` writes it, into sc5web_result(). The result
+// is hand_on's.
+int sc5web_json(const uint8_t* data, uint32_t size, const char* name, uint32_t stop_every) {
+    return write_json(bytes_of(data, size), name, stop_every);
 }
 
 // Sheet `sheet` (from 1) as `sc5view --format csv --sheet N` writes it, into sc5web_result(). The result
-// is write_whole's.
-int sc5web_csv(const uint8_t* data, uint32_t size, int sheet) {
-    sc5view::AssemblySettings settings;
-    settings.stop_every = kStopEvery;
-    settings.only_sheets = {sheet - 1};
-    sc5view::Target target;
-    sc5view::OutputFiles files;
-    return write_whole(bytes_of(data, size), settings, false, [&](FILE* out, const sc5view::InputRecord&) {
-        return sc5view::make_csv_writer(out, target, files);
-    });
-}
+// is hand_on's.
+int sc5web_csv(const uint8_t* data, uint32_t size, int sheet) { return write_sheet_csv(bytes_of(data, size), sheet); }
 
 #ifdef SC5WEB_WITH_PACKAGES
 // The session's workbook as `sc5view --format xlsx` (`ods` false) or `--format ods` writes it, its
-// properties naming `name` as the input; the result as write_whole's.
+// properties naming `name` as the input; the result is hand_on's.
 int sc5web_session_package(int id, const char* name, int ods) {
     Session* s = session_of(id);
     if (!s) return 0;
@@ -698,27 +585,13 @@ void sc5web_stream_output(int on) { g_streamed = on != 0; }
 // The session's workbook as sc5web_json writes it.
 int sc5web_session_json(int id, const char* name, uint32_t stop_every) {
     Session* s = session_of(id);
-    if (!s) return 0;
-    sc5view::AssemblySettings settings;
-    settings.stop_every = stop_every;
-    const std::string file_name = name;
-    return write_whole(s->bytes(), settings, false, [&](FILE* out, const sc5view::InputRecord& record) {
-        return sc5view::make_json_writer(out, file_name, &record);
-    });
+    return s ? write_json(s->bytes(), name, stop_every) : 0;
 }
 
 // Sheet `sheet` (from 1) of the session's workbook as sc5web_csv writes it.
 int sc5web_session_csv(int id, int sheet) {
     Session* s = session_of(id);
-    if (!s) return 0;
-    sc5view::AssemblySettings settings;
-    settings.stop_every = kStopEvery;
-    settings.only_sheets = {sheet - 1};
-    sc5view::Target target;
-    sc5view::OutputFiles files;
-    return write_whole(s->bytes(), settings, false, [&](FILE* out, const sc5view::InputRecord&) {
-        return sc5view::make_csv_writer(out, target, files);
-    });
+    return s ? write_sheet_csv(s->bytes(), sheet) : 0;
 }
 
 // The cells read so far of a range of sheet `sheet` (from 0), rows and columns from 0, columns among
@@ -739,15 +612,7 @@ int sc5web_cells(int id, int sheet, uint32_t first_row, uint32_t first_col, uint
         g_message = "no such range";
         return 0;
     }
-    std::string collected;
-    StreamTarget target{collected, false};
-    FILE* out = string_stream(target);
-    if (!out) {
-        g_message = "no memory for the output";
-        return 0;
-    }
-    bool ok = false;
-    try {
+    return write_output(false, [&](FILE* out) {
         std::unique_ptr<sc5view::SheetWriter> writer = sc5view::make_json_writer(out, "");
         writer->begin_sheet(layout);
         each_range_row(s->store(), sheet, first_row, last_row, layout.first, layout.last,
@@ -756,18 +621,8 @@ int sc5web_cells(int id, int sheet, uint32_t first_row, uint32_t first_col, uint
                        });
         writer->end_sheet();
         writer->finish();
-        ok = true;
-    } catch (const std::exception& e) {
-        g_message = e.what();
-    }
-    const bool written = std::fflush(out) == 0 && !std::ferror(out);
-    std::fclose(out);
-    if (ok && !written) {
-        g_message = "no memory for the output";
-        ok = false;
-    }
-    if (ok) g_result = std::move(collected);
-    return ok ? 1 : 0;
+        return std::string();
+    });
 }
 
 // A range (as sc5web_cells takes it) as a copy to the clipboard holds it: tab-separated text into

@@ -2,8 +2,6 @@
 // sheet through the cell assembler), with a SheetWriter that keeps the cells instead of writing them.
 #include "read_book.h"
 
-#include "cell_assembler.h"
-#include "damage_report.h"
 #include "text_codec.h"
 #include "workbook_reader.h"
 
@@ -72,77 +70,42 @@ private:
     sc5view::TextCodec codec_;
 };
 
-void check_reads(const sc5::PosixFile* file) {
-    if (file && file->failure())
-        throw Failure(FailureKind::Input, "read error: " + file->failure().message(), file->failure().value());
+// A failure of the read as the package raises it.
+[[noreturn]] void fail_read(const sc5::ReadFailure& failure) {
+    switch (failure.kind()) {
+    case sc5::ReadFailure::Kind::Unreadable:
+        throw Failure(FailureKind::Input, failure.what(), failure.error().value());
+    case sc5::ReadFailure::Kind::NotWorksheet: throw Failure(FailureKind::NotWorksheet, failure.what());
+    case sc5::ReadFailure::Kind::NoSuchSheet: throw Failure(FailureKind::NoSuchSheet, failure.what());
+    case sc5::ReadFailure::Kind::Interrupted: break;
+    }
+    throw Failure(FailureKind::Interrupted, failure.what());
 }
 
+// The sheets asked for are checked by the package in its own numbers.
 StoredBook read_book(const std::shared_ptr<sc5::FilterLibrary>& filter, sc5::HostFile& file,
-                     const sc5::PosixFile* posix, const BookRequest& request, const std::atomic<bool>* cancel) {
+                     const BookRequest& request, const std::atomic<bool>* cancel) {
     StoredBook book;
     StoringWriter writer(book);
-    sc5view::RowWatch rows(writer);
-    sc5view::AssemblySettings settings;
-    settings.stop_every = kStopEvery;
-    settings.only_sheets = request.only_sheets;
-    settings.range = request.columns;
-    settings.cancel = cancel;
-    sc5view::CellAssembler assembler(rows, settings);
+    sc5view::ReadOptions options;
+    options.assembly.stop_every = kStopEvery;
+    options.assembly.only_sheets = request.only_sheets;
+    options.assembly.range = request.columns;
+    options.assembly.cancel = cancel;
+    options.missing_sheet_fails = false;
     try {
-        sc5::Instance instance(filter, file.handle(), assembler);
-        uint8_t file_info[SC5_FILE_INFO_SIZE] = {};
-        const int32_t opened = instance.open(file_info);
-        check_reads(posix);
-        if (opened != 0) throw Failure(FailureKind::NotWorksheet, "not a SuperCalc 5 worksheet");
-        const sc5view::WorkbookRead read = sc5view::read_workbook_watching(instance, assembler, file, cancel);
-        check_reads(posix);
+        const sc5view::BookRead read = sc5view::read_workbook_into(filter, file, writer, std::move(options));
         book.sheets_in_workbook = read.sheets;
-        if (!read.cut_sheets.empty()) book.damage = sc5view::cut_sheets_report(read.cut_sheets, read.cut_cells, rows);
+        book.damage = read.damage;
     } catch (const Failure&) {
         throw;
-    } catch (const sc5view::StreamInterrupted& e) {
-        throw Failure(FailureKind::Interrupted, e.what());
+    } catch (const sc5::ReadFailure& failure) {
+        fail_read(failure);
     } catch (const std::exception& e) {
         throw Failure(FailureKind::Internal, std::string("internal error: ") + e.what());
     }
     writer.finish();
     return book;
-}
-
-}  // namespace
-
-namespace {
-
-// The filter's positions are 32-bit signed offsets: a worksheet cannot be longer.
-constexpr size_t kMaxBytes = std::numeric_limits<int32_t>::max();
-
-[[noreturn]] void fail_read(int err) {
-    throw Failure(FailureKind::Input, std::string("read error: ") + std::strerror(err), err);
-}
-
-// Everything a descriptor that cannot seek gives, up to its end; closes it.
-std::vector<uint8_t> read_whole(int fd) {
-    std::vector<uint8_t> bytes;
-    size_t used = 0;
-    for (;;) {
-        if (bytes.size() - used < (1 << 16)) bytes.resize(bytes.size() + (bytes.size() >> 1) + (1 << 16));
-        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            fail_read(err);
-        }
-        if (n == 0) break;
-        used += static_cast<size_t>(n);
-        if (used > kMaxBytes) {
-            ::close(fd);
-            throw Failure(FailureKind::Input, "read error: longer than a worksheet can be (2 GiB)");
-        }
-    }
-    ::close(fd);
-    bytes.resize(used);
-    return bytes;
 }
 
 // The whole content of `path` when it cannot seek (it could be read only once); nothing otherwise.
@@ -152,11 +115,15 @@ std::optional<std::vector<uint8_t>> unseekable_content(const std::string& path) 
         const int err = errno;
         throw Failure(FailureKind::Input, std::string("cannot open: ") + std::strerror(err), err);
     }
-    if (::lseek(fd, 0, SEEK_CUR) >= 0) {
+    std::optional<std::vector<uint8_t>> content;
+    try {
+        if (::lseek(fd, 0, SEEK_CUR) < 0) content = sc5::read_descriptor_whole(fd);
+    } catch (const sc5::ReadFailure& failure) {
         ::close(fd);
-        return std::nullopt;
+        fail_read(failure);
     }
-    return read_whole(fd);
+    ::close(fd);
+    return content;
 }
 
 }  // namespace
@@ -171,13 +138,13 @@ StoredBook read_book_file(const std::shared_ptr<sc5::FilterLibrary>& filter, con
     } catch (const std::system_error& e) {
         throw Failure(FailureKind::Input, "cannot open: " + e.code().message(), e.code().value());
     }
-    return read_book(filter, *file, file.get(), request, cancel);
+    return read_book(filter, *file, request, cancel);
 }
 
 StoredBook read_book_bytes(const std::shared_ptr<sc5::FilterLibrary>& filter, std::vector<uint8_t> bytes,
                            const BookRequest& request, const std::atomic<bool>* cancel) {
     sc5::MemoryFile file(std::move(bytes));
-    return read_book(filter, file, nullptr, request, cancel);
+    return read_book(filter, file, request, cancel);
 }
 
 }  // namespace sc5py

@@ -61,14 +61,24 @@ function textRows(text) {
   return sheets;
 }
 
-function run(m) {
-  const withBytes = (bytes, call) => {
-    const ptr = m._malloc(Math.max(bytes.length, 1));
-    m.HEAPU8.set(bytes, ptr);
-    try { return call(ptr, bytes.length); } finally { m._free(ptr); }
-  };
+// Copies `bytes` into the module's memory for the length of `call`.
+function inModule(m, bytes, call) {
+  const ptr = m._malloc(Math.max(bytes.length, 1));
+  m.HEAPU8.set(bytes, ptr);
+  try { return call(ptr, bytes.length); } finally { m._free(ptr); }
+}
+
+// m: the viewer module; r: the test module whose read returns to a save point (returned_read.cpp).
+function run(m, r) {
+  const withBytes = (bytes, call) => inModule(m, bytes, call);
   const result = () => m.HEAPU8.slice(m._sc5web_result(), m._sc5web_result() + m._sc5web_result_size());
   const message = () => m.UTF8ToString(m._sc5web_message());
+  // The JSON document of the returned read: [result, document bytes, message].
+  const returnedJson = (bytes, nameBytes, every) => {
+    const ok = inModule(r, bytes, (ptr, size) => inModule(r, nameBytes, (np) => r._sc5test_returned_json(ptr, size, np, every)));
+    return [ok, r.HEAPU8.slice(r._sc5test_result(), r._sc5test_result() + r._sc5test_result_size()),
+      r.UTF8ToString(r._sc5test_message())];
+  };
 
   for (const file of files) {
     const before = failures;
@@ -88,12 +98,17 @@ function run(m) {
     const runs = [[1, 0], [7, 0], [4096, 0], [7, 1], [1, 1]];
     for (const [every, back] of runs) {
       const nameBytes = new TextEncoder().encode(name + '\0');
-      const ok = withBytes(bytes, (ptr, size) => withBytes(nameBytes, (np) => m._sc5web_json(ptr, size, np, every, back)));
       const what = `${name}: json (stop every ${every}${back ? ', returned' : ''})`;
+      if (back) {
+        const [ok, got, why] = returnedJson(bytes, nameBytes, every);
+        if (check(ok === 1, `${what}: ${why}`)) sameBytes(got, wantJson, `${name}: json stopped every ${every} and returned to a save point`);
+        continue;
+      }
+      const ok = withBytes(bytes, (ptr, size) => withBytes(nameBytes, (np) => m._sc5web_json(ptr, size, np, every)));
       if (!check(ok === 1 || ok === 2, `${what}: ${message()}`)) continue;
-      if (!back) check(ok === (damage ? 2 : 1) && (!damage || message() === damage),
+      check(ok === (damage ? 2 : 1) && (!damage || message() === damage),
         `${what}: result ${ok}, message ${JSON.stringify(ok === 2 ? message() : '')}, sc5view ${JSON.stringify(damage)}`);
-      sameBytes(result(), wantJson, `${name}: json stopped every ${every}${back ? ' and returned to a save point' : ''}`);
+      sameBytes(result(), wantJson, `${name}: json stopped every ${every}`);
     }
 
     // CSV of every sheet.
@@ -141,7 +156,7 @@ function run(m) {
   check(refused === 0 && message() === 'not a SuperCalc 5 worksheet',
     `a text file: session ${refused}, message ${JSON.stringify(message())}`);
   const nameBytes = new TextEncoder().encode('notes.txt\0');
-  const json = withBytes(text, (ptr, size) => withBytes(nameBytes, (np) => m._sc5web_json(ptr, size, np, 4096, 0)));
+  const json = withBytes(text, (ptr, size) => withBytes(nameBytes, (np) => m._sc5web_json(ptr, size, np, 4096)));
   check(json === 0 && message() === 'not a SuperCalc 5 worksheet', `a text file as json: ${json}, ${message()}`);
 
   console.log(failures ? `module_outputs: ${failures} failures` : `module_outputs: ${files.length} workbooks, every output as sc5view's`);
@@ -149,4 +164,6 @@ function run(m) {
 }
 
 const Sc5Web = require(path.resolve(buildDir, 'sc5web.js'));
-Sc5Web({ wasmBinary: fs.readFileSync(path.join(buildDir, 'sc5web.wasm')) }).then(run);
+const Sc5WebReturned = require(path.resolve(buildDir, 'sc5web_returned.js'));
+Promise.all([Sc5Web({ wasmBinary: fs.readFileSync(path.join(buildDir, 'sc5web.wasm')) }), Sc5WebReturned()])
+  .then(([m, r]) => run(m, r));
