@@ -4,6 +4,7 @@
 
 #include "display_codes.h"
 #include "record_reader.h"
+#include "text_words.h"
 
 #include <string.h>
 
@@ -12,24 +13,6 @@ namespace sc5_reader {
 namespace {
 
 int16_t text_limit(const Sc5Proc* proc) { return proc->rec_len < TEXT_LIMIT ? proc->rec_len : (int16_t)TEXT_LIMIT; }
-
-// 0x80 in each byte of `w` that is 0, and nowhere else: unlike the shorter test for "some byte is 0", no
-// borrow runs from one byte into the next, so the bytes it marks can be acted on one by one.
-inline uint64_t zero_bytes(uint64_t w) {
-    const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    return ~(((w & low7) + low7) | w | low7);
-}
-const uint64_t kGraves = 0x6060606060606060ULL;  // a grave accent in every byte
-const uint64_t kGraveToStop = '`' ^ '.';         // turns a grave accent into a full stop
-
-// Whether some byte of `w` is 0 (exact as a yes or no; which bytes, it may not tell).
-inline bool has_zero_byte(uint64_t w) { return ((w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL) != 0; }
-
-// One word of a text, its grave accents turned into full stops for a display text.
-inline uint64_t text_word(uint64_t w, bool display_text) {
-    if (!display_text || !has_zero_byte(w ^ kGraves)) return w;  // the quick test first: graves are rare
-    return w ^ (zero_bytes(w ^ kGraves) >> 7) * kGraveToStop;
-}
 
 // Copies whole words of 8 characters from `from` to `to`, at most `words` of them, up to the first word
 // that holds a NUL; a display text's grave accents become full stops. Returns the characters copied.
@@ -219,20 +202,15 @@ void read_value(Sc5Proc* proc, CellRead& cell) {
     if (proc->fetch_failed) return;
     switch (proc->cell_val[VALUE_KIND_BYTE]) {
     case VAL_NUMBER_CLASS11:
-        // Kind 2 is a number the worksheet keeps as a date (a day count): it is shown as a date whatever
-        // class its format gives, so the class becomes 11, the date class; the variant, which picks the
-        // date's layout, stays.
-        proc->cell_fmt = (uint8_t)((proc->cell_fmt & 0xF0) | 11);
+        proc->cell_fmt = as_date_class(proc->cell_fmt);
         [[fallthrough]];
     case VAL_NUMBER:
-        cell.data.alignment = (uint16_t)number_alignment(proc);
-        if (take_double(cell.data.value, proc) != 0) {
-            cell.data.cell_kind = SC5_CELL_ERROR;
+        if (number_cell(&cell.data, proc->cell_val, CellPair{proc->cell_fmt, proc->cell_fmt2})) {
+            cell.number = true;
+        } else {
+            // An error cell goes out from behind the value area, before the rest of the record is passed.
             emit_data_cell(proc, &cell.data);
             cell.delivered = true;
-        } else {
-            cell.data.cell_kind = SC5_CELL_NUMBER;
-            cell.number = true;
         }
         break;
     case VAL_STRING: read_string_result(proc, cell); break;
@@ -284,8 +262,9 @@ bool deliver_cell(Sc5Proc* proc) {
     }
     cell.count = CELL_LEAD;
 
-    const bool alternative = coding == CELL_CODING_ALT;
-    complete_pair(proc, code_first(alternative, code, attr), kCodePairs.second[alternative][code], cell_levels(proc));
+    const uint8_t lead[3] = {attr, code, coding};
+    const CellPair pair = code_pair(lead);
+    complete_pair(proc, pair.first, pair.second, cell_levels(proc));
 
     if ((attr & ATTR_KIND_MASK) == 0)
         read_label(proc, cell);
@@ -302,8 +281,6 @@ bool deliver_cell(Sc5Proc* proc) {
         return true;
     }
     if (cell.number) {
-        cell.data.value_aux = 0;
-        describe_number(&cell.data, proc);
         emit_data_cell(proc, &cell.data);
     } else {
         cell.text.reserved = 0;

@@ -107,18 +107,36 @@ inline Sc5Fold fold_over(uint8_t first, uint8_t second, const Sc5Fold& below) {
     return f;
 }
 
-// Completes the cell pair (first, second) from what its levels fold, as get_cell_fmt specifies: group
+// A cell's format pair.
+struct CellPair {
+    uint8_t first;
+    uint8_t second;
+};
+
+// The cell pair (first, second) completed from what its levels fold, as get_cell_fmt specifies: group
 // by group where the cell has none of its bits, and the precision of the first level that sets one
 // where the cell sets none.
-inline void complete_pair(Sc5Proc* proc, uint8_t first, uint8_t second, const Sc5Fold& levels) {
+inline CellPair completed_pair(uint8_t first, uint8_t second, const Sc5Fold& levels) {
     first = (uint8_t)(first | (levels.first & ~kGroupMasks.first[first]));
     second = (uint8_t)(second | (levels.second & ~kGroupMasks.second[second]));
     if (!precise_decimals(first, second) && levels.decimals) {
         first |= FMT_PRECISION;
         second |= levels.decimals;
     }
-    proc->cell_fmt = first;
-    proc->cell_fmt2 = second;
+    return CellPair{first, second};
+}
+
+// The same, kept as the current cell's pair.
+inline void complete_pair(Sc5Proc* proc, uint8_t first, uint8_t second, const Sc5Fold& levels) {
+    const CellPair pair = completed_pair(first, second, levels);
+    proc->cell_fmt = pair.first;
+    proc->cell_fmt2 = pair.second;
+}
+
+// The pair of a cell body's format code (its leading bytes: attribute, code, coding) before the levels.
+inline CellPair code_pair(const uint8_t* lead) {
+    const bool alternative = lead[2] == CELL_CODING_ALT;
+    return CellPair{code_first(alternative, lead[1], lead[0]), kCodePairs.second[alternative][lead[1]]};
 }
 
 // The column levels under the row: each column's pair over the sheet's over the defaults. Rebuilt
@@ -128,20 +146,30 @@ void fold_columns(Sc5Proc* proc);
 // The row level, split so that a cell folds it over its column's levels with two operations per byte.
 void fold_row(Sc5Proc* proc);
 
-// The cell's levels (row, column `col`, sheet, defaults) from the folded pairs, refolding what changed.
-inline Sc5Fold cell_levels(Sc5Proc* proc) {
+// Brings the folded pairs up to date where the settings or the row changed.
+inline void refold(Sc5Proc* proc) {
     if (proc->fold_ready != FOLD_ALL) {
         if (!(proc->fold_ready & FOLD_COLUMNS)) fold_columns(proc);
         if (!(proc->fold_ready & FOLD_ROW)) fold_row(proc);
         proc->fold_ready = FOLD_ALL;
     }
-    const uint16_t col = proc->save.col;
+}
+
+// The levels of a cell in column `col` (row, column, sheet, defaults) from the folded pairs, which
+// are up to date.
+inline Sc5Fold levels_at(const Sc5Proc* proc, uint16_t col) {
     const Sc5Fold& below = proc->col_fold[col < SC5_MAX_COLS ? col : (uint16_t)SC5_MAX_COLS];
     Sc5Fold f;
     f.first = (uint8_t)(proc->row_keep | (below.first & proc->row_pass));
     f.second = (uint8_t)(proc->row_keep2 | (below.second & proc->row_pass2));
     f.decimals = proc->row_decimals ? proc->row_decimals : below.decimals;
     return f;
+}
+
+// The cell's levels at the walk's column, refolding what changed.
+inline Sc5Fold cell_levels(Sc5Proc* proc) {
+    refold(proc);
+    return levels_at(proc, proc->save.col);
 }
 
 // ---- number display and alignment ----------------------------------------------------------------
@@ -201,37 +229,67 @@ inline constexpr NumberDisplays make_number_displays() {
 }
 inline constexpr NumberDisplays kNumberDisplays = make_number_displays();
 
-inline void describe_number(DataCell* cell, const Sc5Proc* proc) {
-    const NumberDisplay& d = kNumberDisplays.of[proc->cell_fmt & (FMT_CLASS | FMT_VARIANT)];
-    const uint16_t decimals = (proc->cell_fmt & FMT_PRECISION) ? (proc->cell_fmt2 & FMT2_DECIMALS) : 0;
+// A number cell's display fields, from its pair.
+inline void describe_number(DataCell* cell, CellPair pair) {
+    const NumberDisplay& d = kNumberDisplays.of[pair.first & (FMT_CLASS | FMT_VARIANT)];
+    const uint16_t decimals = (pair.first & FMT_PRECISION) ? (pair.second & FMT2_DECIMALS) : 0;
     cell->display_type = d.type;
     cell->display_flags = d.flags;
     cell->display_detail = d.decimals ? decimals : d.detail;
     if (d.left) cell->alignment = SC5_ALIGN_LEFT;
 }
 
-inline int32_t number_alignment(const Sc5Proc* proc) {
-    switch (proc->cell_fmt2 & FMT2_NUM_ALIGN) {
+inline void describe_number(DataCell* cell, const Sc5Proc* proc) {
+    describe_number(cell, CellPair{proc->cell_fmt, proc->cell_fmt2});
+}
+
+inline uint16_t number_alignment(uint8_t second) {
+    switch (second & FMT2_NUM_ALIGN) {
     case 0x80: return SC5_ALIGN_LEFT;
     case 0xC0: return SC5_ALIGN_CENTRE;
     default: return SC5_ALIGN_RIGHT;
     }
 }
 
-inline int32_t label_alignment(int32_t c, const Sc5Proc* proc) {
-    switch (proc->cell_fmt2 & FMT2_TEXT_ALIGN) {
+inline int32_t number_alignment(const Sc5Proc* proc) { return number_alignment(proc->cell_fmt2); }
+
+inline uint16_t label_alignment(int32_t c, uint8_t second) {
+    switch (second & FMT2_TEXT_ALIGN) {
     case 0x20: return SC5_ALIGN_RIGHT;
     case 0x30: return SC5_ALIGN_CENTRE;
     default: return (uint8_t)c == '\'' ? SC5_ALIGN_REPEAT : SC5_ALIGN_LEFT;
     }
 }
 
+inline int32_t label_alignment(int32_t c, const Sc5Proc* proc) { return label_alignment(c, proc->cell_fmt2); }
+
 // The double's 8 bytes go out in the file's order whatever the machine's, so they are copied, not read
 // as a number.
-inline int32_t take_double(uint8_t* dst, const Sc5Proc* proc) {
-    __builtin_memcpy(dst, proc->cell_val, 8);
+inline int32_t take_double(uint8_t* dst, const uint8_t* value) {
+    __builtin_memcpy(dst, value, 8);
     const unsigned exponent = (unsigned)(dst[7] & 0x7F) << 4 | dst[6] >> 4;
     return exponent == 0x7FF ? 2 : 0;
 }
+
+inline int32_t take_double(uint8_t* dst, const Sc5Proc* proc) { return take_double(dst, proc->cell_val); }
+
+// The data cell of a number whose value area lies at `value`, shown by its pair: a number cell with
+// its display, or an error cell where the double is not finite (infinities and NaNs are the
+// worksheet's error values). `cell` comes zero-filled with its size set. True for a number cell.
+inline bool number_cell(DataCell* cell, const uint8_t* value, CellPair pair) {
+    cell->alignment = number_alignment(pair.second);
+    if (take_double(cell->value, value) != 0) {
+        cell->cell_kind = SC5_CELL_ERROR;
+        return false;
+    }
+    cell->cell_kind = SC5_CELL_NUMBER;
+    describe_number(cell, pair);
+    return true;
+}
+
+// Kind 2 is a number the worksheet keeps as a date (a day count): it is shown as a date whatever class
+// its format gives, so the class becomes 11, the date class; the variant, which picks the date's
+// layout, stays.
+inline uint8_t as_date_class(uint8_t first) { return (uint8_t)((first & 0xF0) | 11); }
 
 }  // namespace sc5_reader

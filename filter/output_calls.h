@@ -51,18 +51,20 @@ inline CellOutputs cell_outputs(const Sc5Proc* proc) {
                        proc->user2};
 }
 
-// Hands the `n` characters of cell_text over in pieces of at most 128: the first with the text-cell
-// record.
-inline void send_text(const CellOutputs& out, const Sc5Proc* proc, const TextCell* cell, uint16_t n) {
+// Hands the `n` characters at `text` over in pieces of at most 128: the first with the text-cell record.
+inline void send_text(const CellOutputs& out, const TextCell* cell, const char* text, uint16_t n) {
     const uint16_t first = n <= SC5_TEXT_PIECE ? n : (uint16_t)SC5_TEXT_PIECE;
-    out.text(cell, first, (const char*)proc->cell_text, (uint16_t)(n > SC5_TEXT_PIECE ? 1 : 0), out.user1, out.user2);
+    out.text(cell, first, text, (uint16_t)(n > SC5_TEXT_PIECE ? 1 : 0), out.user1, out.user2);
     for (uint16_t p = SC5_TEXT_PIECE; p < n; p = (uint16_t)(p + SC5_TEXT_PIECE)) {
         const uint16_t rest = (uint16_t)(n - p);
-        out.more(rest < SC5_TEXT_PIECE ? rest : (uint16_t)SC5_TEXT_PIECE, (const char*)proc->cell_text + p,
+        out.more(rest < SC5_TEXT_PIECE ? rest : (uint16_t)SC5_TEXT_PIECE, text + p,
                  (uint16_t)(rest > SC5_TEXT_PIECE ? 1 : 0), out.user1, out.user2);
     }
 }
 
-inline void emit_text(Sc5Proc* proc, const TextCell* cell, uint16_t n) { send_text(cell_outputs(proc), proc, cell, n); }
+// Hands the `n` characters of cell_text over.
+inline void emit_text(Sc5Proc* proc, const TextCell* cell, uint16_t n) {
+    send_text(cell_outputs(proc), cell, proc->cell_text, n);
+}
 
 }  // namespace sc5_reader

@@ -385,12 +385,16 @@ private:
         ++cells;
     }
 
-    // A text piece must lie inside the instance's text and be read whole.
+    // A text piece is at most 128 characters, none of them NUL, all readable during the call (the
+    // header promises no more of where they lie: the filter hands them from its text or straight from
+    // its buffer, both inside the instance). Reading the piece whole lets the sanitizers see a piece
+    // that points at memory it does not own.
     void check_piece(const char* text, uint16_t count) {
         FUZZ_CHECK(count <= SC5_TEXT_PIECE);
-        const char* lo = proc->cell_text;
-        const char* hi = proc->cell_text + SC5_TEXT_MAX;
-        FUZZ_CHECK(text >= lo && text + count <= hi);
+        const char* lo = reinterpret_cast<const char*>(proc);
+        const char* hi = lo + sizeof(Sc5Proc);
+        FUZZ_CHECK(count == 0 || (text >= lo && text + count <= hi));
+        FUZZ_CHECK(count == 0 || std::memchr(text, 0, count) == nullptr);
     }
 
     static int32_t Break(uint16_t kind, uint32_t info, SoWord user1, SoWord user2) {
