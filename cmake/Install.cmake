@@ -93,8 +93,25 @@ set(SC5_MAINTAINER "sc5filter maintainers <maintainers@users.noreply.c-seed-a2cc
 function(sc5_gzip source target)
   add_custom_command(OUTPUT ${target} COMMAND gzip -9nc ${source} > ${target} DEPENDS ${source} VERBATIM)
 endfunction()
-sc5_gzip(${PROJECT_SOURCE_DIR}/doc/sc5view.1 ${SC5_DOC_DIR}/sc5view.1.gz)
-set(SC5_DOC_OUTPUTS ${SC5_DOC_DIR}/sc5view.1.gz)
+# The man page is made from the manual, doc/sc5view.md, by pandoc (scripts/packages/package.txt); a build
+# without pandoc makes none and refuses to install, rather than install sc5view without its page.
+find_program(SC5_PANDOC pandoc)
+set(SC5_DOC_OUTPUTS)
+if(SC5_PANDOC)
+  add_custom_command(OUTPUT ${SC5_DOC_DIR}/sc5view.1
+    COMMAND ${SC5_PANDOC} --standalone --from markdown --to man
+            --lua-filter ${PROJECT_SOURCE_DIR}/doc/man_page.lua -M title=SC5VIEW -M section=1
+            "-M" "header=User Commands" "-M" "footer=sc5view ${PROJECT_VERSION}"
+            --output ${SC5_DOC_DIR}/sc5view.1 ${PROJECT_SOURCE_DIR}/doc/sc5view.md
+    DEPENDS ${PROJECT_SOURCE_DIR}/doc/sc5view.md ${PROJECT_SOURCE_DIR}/doc/man_page.lua VERBATIM)
+  sc5_gzip(${SC5_DOC_DIR}/sc5view.1 ${SC5_DOC_DIR}/sc5view.1.gz)
+  list(APPEND SC5_DOC_OUTPUTS ${SC5_DOC_DIR}/sc5view.1.gz)
+  install(FILES ${SC5_DOC_DIR}/sc5view.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+else()
+  message(STATUS "no pandoc: sc5view's man page is not made, and installing is refused")
+  install(CODE "message(FATAL_ERROR \"sc5view's man page is made by pandoc, which this build did not find \
+(scripts/packages/package.txt lists it)\")" COMPONENT runtime)
+endif()
 foreach(pkg ${SC5_PACKAGES})
   file(CONFIGURE OUTPUT ${SC5_DOC_DIR}/${pkg}/changelog CONTENT
 "${pkg} (${PROJECT_VERSION}) unstable; urgency=medium
@@ -107,7 +124,6 @@ foreach(pkg ${SC5_PACKAGES})
   list(APPEND SC5_DOC_OUTPUTS ${SC5_DOC_DIR}/${pkg}/changelog.gz)
 endforeach()
 add_custom_target(sc5_install_docs ALL DEPENDS ${SC5_DOC_OUTPUTS})
-install(FILES ${SC5_DOC_DIR}/sc5view.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright ${SC5_DOC_DIR}/${SC5_RUNTIME_PACKAGE}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${SC5_RUNTIME_PACKAGE} COMPONENT runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/deb/sc5filter.lintian-overrides

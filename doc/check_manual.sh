@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The manual keeps up with the program as the man page does: every option, exit code and environment
-# variable that `sc5view --help` lists must stand in doc/sc5view.md (options as `--name`, exit codes as
-# a row of its table: "| CODE |").
+# The manual, and so the man page made from it, keeps up with the program: every option, exit code and
+# environment variable that `sc5view --help` lists must stand in doc/sc5view.md (options as `--name`,
+# exit codes as a row of its table: "| CODE |").
 #
 #   doc/check_manual.sh SC5VIEW MANUAL
 set -euo pipefail
