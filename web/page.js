@@ -176,11 +176,13 @@
   // ---- rows as they come ----------------------------------------------------------------------------
 
   // Column offsets within a row's line: the row number's room, then each column's width and a gap.
+  // The page keeps the sheets by position (index from 0); the worker and the module number them from 1,
+  // as the tabs show them.
   function addSheet(wb, s) {
     const offsets = [];
     let at = s.prefix;
     for (const c of s.columns) { offsets.push(at); at += c.width + 1; }
-    wb.sheets[s.sheet] = { index: s.sheet, columns: s.columns, first: s.first, offsets, lines: [], kinds: [],
+    wb.sheets[s.sheet - 1] = { index: s.sheet - 1, columns: s.columns, first: s.first, offsets, lines: [], kinds: [],
       filled: 0, cursor: { row: 0, col: 0 }, end: { row: 0, col: 0 }, all: false, widths: [] };
   }
 
@@ -189,7 +191,8 @@
   function apply(wb, events) {
     for (const s of events.sheets) addSheet(wb, s);
     let visibleChanged = false, grown = false;
-    for (const [sheet, row, line, kinds] of events.rows) {
+    for (const [number, row, line, kinds] of events.rows) {
+      const sheet = number - 1;
       const sh = wb.sheets[sheet];
       sh.lines[row] = line;
       sh.kinds[row] = kinds;
@@ -606,7 +609,7 @@
       ' (' + (s.r1 - s.r0 + 1) + ' \u00d7 ' + (s.c1 - s.c0 + 1) + ')' : '';
     const asked = ++cellAsked;
     const abs = sh.first + col;
-    ask(wb, 'cells', { sheet: sh.index, firstRow: row, firstCol: abs, lastRow: row, lastCol: abs }).then((a) => {
+    ask(wb, 'cells', { sheet: sh.index + 1, firstRow: row, firstCol: abs, lastRow: row, lastCol: abs }).then((a) => {
       if (asked !== cellAsked) return;
       const fields = { ref: referenceOf(sh, row, col), selection: selectionText, kind: 'empty' };
       if (a.document) {
@@ -659,7 +662,7 @@
     const key = selectionKey(wb, sh, s);
     if (copyReady && copyReady.key === key) return Promise.resolve(copyReady);
     if (copyAsked && copyAsked.key === key) return copyAsked.promise;
-    const promise = ask(wb, 'copy', { sheet: sh.index, firstRow: s.r0, firstCol: sh.first + s.c0, lastRow: s.r1,
+    const promise = ask(wb, 'copy', { sheet: sh.index + 1, firstRow: s.r0, firstCol: sh.first + s.c0, lastRow: s.r1,
       lastCol: sh.first + s.c1 }).then((a) => {
       if (a.failure) return null;
       const ready = { key, text: a.text, html: a.html };
@@ -707,7 +710,8 @@
     const n = found.matches.length / 3;  // sheet, row, column triples
     found.at = step === 0 ? Math.max(found.at, 0) : (found.at + step + n) % n;
     if (found.at < 0) found.at = 0;
-    const [sheet, row, col] = found.matches.subarray(3 * found.at, 3 * found.at + 3);
+    const [number, row, col] = found.matches.subarray(3 * found.at, 3 * found.at + 3);
+    const sheet = number - 1;
     $('find-count').textContent = (found.at + 1).toLocaleString('en-US') + ' of ' + found.count.toLocaleString('en-US') +
       (found.count === 1 ? ' match' : ' matches');
     if (sheet !== wb.sheet) showSheet(sheet);
@@ -791,7 +795,7 @@
   async function download(what, fileName, type, kind) {
     const wb = current;
     if (!wb || !wb.worker) return;
-    const a = await ask(wb, what, { sheet: wb.sheet });
+    const a = await ask(wb, what, { sheet: wb.sheet + 1 });
     if (a.failure || !a.ok) { addMessage(wb.name + ': ' + (a.failure || a.message), wb); return; }
     save(new Blob([a.blob], { type }), fileName);
     lastDownload = { name: fileName, parts: a.parts, bytes: a.blob.size };

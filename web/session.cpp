@@ -148,7 +148,7 @@ public:
         layout_ = layout;
         sheet_ = layout.index;
         store_.begin_sheet(layout);
-        std::string s = "{\"sheet\": " + std::to_string(layout.index) + ", \"columns\": [";
+        std::string s = "{\"sheet\": " + std::to_string(layout.index + 1) + ", \"columns\": [";
         for (unsigned c = layout.first; layout.has_columns() && c <= layout.last; ++c) {
             if (c > layout.first) s += ", ";
             s += "{\"name\": " + sc5view::json_string(layout.columns[c].name) +
@@ -163,7 +163,7 @@ public:
         for (size_t i = 0; i < cells.size(); ++i)
             if (cells[i].kind != sc5view::CellKind::Empty)
                 store_.add(sheet_, row, layout_.first + static_cast<unsigned>(i), cells[i]);
-        add(rows_, "[" + std::to_string(sheet_) + ", " + std::to_string(row) + ", " +
+        add(rows_, "[" + std::to_string(sheet_ + 1) + ", " + std::to_string(row) + ", " +
                        sc5view::json_string(codec_.to_utf8(sc5view::grid_row(layout_, row, cells))) + ", \"" +
                        kinds_of(cells) + "\"]");
     }
@@ -541,8 +541,9 @@ int sc5web_step(int id, uint32_t cells) {
     }
 }
 
-// What the session delivered since the last call: {"sheets": [...], "rows": [[sheet, row, line], ...],
-// "cells": N, "done": bool}. The text stays valid until the next call.
+// What the session delivered since the last call: {"sheets": [{"sheet": N, ...}, ...], "rows": [[sheet,
+// row, line], ...], "cells": N, "done": bool}, sheets from 1 as their tabs show them (and as every
+// sheet argument of this module takes them), rows from 0. The text stays valid until the next call.
 const char* sc5web_take(int id) {
     Session* s = session_of(id);
     if (!s) return nullptr;
@@ -594,13 +595,13 @@ int sc5web_session_csv(int id, int sheet) {
     return s ? write_sheet_csv(s->bytes(), sheet) : 0;
 }
 
-// The cells read so far of a range of sheet `sheet` (from 0), rows and columns from 0, columns among
+// The cells read so far of a range of sheet `sheet` (from 1), rows and columns from 0, columns among
 // every column the sheet describes, as sc5view's JSON writes them: a document of one sheet whose
 // "cells" are those of the range, into sc5web_result(). 1, or 0 on failure.
 int sc5web_cells(int id, int sheet, uint32_t first_row, uint32_t first_col, uint32_t last_row, uint32_t last_col) {
     Session* s = session_of(id);
     if (!s) return 0;
-    const SheetLayout* read = s->store().layout(sheet);
+    const SheetLayout* read = s->store().layout(sheet - 1);
     if (!read || !read->has_columns() || first_row > last_row || first_col > last_col) {
         g_message = "no such range";
         return 0;
@@ -615,7 +616,7 @@ int sc5web_cells(int id, int sheet, uint32_t first_row, uint32_t first_col, uint
     return write_output(false, [&](FILE* out) {
         std::unique_ptr<sc5view::SheetWriter> writer = sc5view::make_json_writer(out, "");
         writer->begin_sheet(layout);
-        each_range_row(s->store(), sheet, first_row, last_row, layout.first, layout.last,
+        each_range_row(s->store(), sheet - 1, first_row, last_row, layout.first, layout.last,
                        [&](uint32_t r, std::span<const Cell> cells, bool any) {
                            if (any) writer->row(static_cast<int>(r), cells);
                        });
@@ -634,7 +635,7 @@ uint32_t sc5web_extra_size() { return static_cast<uint32_t>(g_extra.size()); }
 int sc5web_copy(int id, int sheet, uint32_t first_row, uint32_t first_col, uint32_t last_row, uint32_t last_col) {
     Session* s = session_of(id);
     if (!s) return 0;
-    const SheetLayout* layout = s->store().layout(sheet);
+    const SheetLayout* layout = s->store().layout(sheet - 1);
     if (!layout || !layout->has_columns() || first_row > last_row || first_col > last_col) {
         g_message = "no such range";
         return 0;
@@ -643,7 +644,7 @@ int sc5web_copy(int id, int sheet, uint32_t first_row, uint32_t first_col, uint3
         std::string tsv;
         std::string html = "<table>";
         sc5view::TextCodec codec;
-        each_range_row(s->store(), sheet, first_row, last_row, first_col, last_col,
+        each_range_row(s->store(), sheet - 1, first_row, last_row, first_col, last_col,
                        [&](uint32_t, std::span<const Cell> cells, bool) {
                            html += "<tr>";
                            for (size_t i = 0; i < cells.size(); ++i) {
@@ -671,7 +672,8 @@ int sc5web_copy(int id, int sheet, uint32_t first_row, uint32_t first_col, uint3
 
 // Every cell read so far whose text (a text's characters, a number as the grid shows it, an error as
 // ERROR) holds `query` (UTF-8, ASCII letters in either case): {"count": N, "matches": [[sheet, row,
-// col], ...]} into sc5web_result(), sheet by sheet, row by row, the first `limit` matches listed.
+// col], ...]} (sheets from 1, rows and columns from 0) into sc5web_result(), sheet by sheet, row by
+// row, the first `limit` matches listed.
 // 1, or 0 on failure.
 int sc5web_find(int id, const char* query, uint32_t limit) {
     Session* s = session_of(id);
@@ -688,7 +690,7 @@ int sc5web_find(int id, const char* query, uint32_t limit) {
                     continue;
                 if (count++ < limit) {
                     if (!matches.empty()) matches += ", ";
-                    matches += "[" + std::to_string(sheet) + ", " + std::to_string(stored.row) + ", " +
+                    matches += "[" + std::to_string(sheet + 1) + ", " + std::to_string(stored.row) + ", " +
                                std::to_string(stored.col) + "]";
                 }
             }

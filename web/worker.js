@@ -6,7 +6,7 @@
 // Messages from the page: {type: 'open', name, module (bytes of the module), file (the worksheet's File)},
 // then {type: 'ask', ask, what, ...} at any time. To the page: {type: 'rows', events (the module's
 // take() texts joined as one JSON array), state, memory}; {type: 'answer', ask, ...}, a download's with
-// its Blob.
+// its Blob. Sheets are numbered from 1 in every message, as the module numbers them.
 'use strict';
 /* global Sc5Web */
 (function () {
@@ -110,7 +110,7 @@
       return { count: found.count, matches, transfer: [matches.buffer] };
     },
     json: () => download(() => withText(name, (n) => mod._sc5web_session_json(session, n, STEP_CELLS))),
-    csv: (q) => download(() => mod._sc5web_session_csv(session, q.sheet + 1)),
+    csv: (q) => download(() => mod._sc5web_session_csv(session, q.sheet)),
     xlsx: () => download(() => withText(name, (n) => mod._sc5web_session_package(session, n, 0))),
     ods: () => download(() => withText(name, (n) => mod._sc5web_session_package(session, n, 1))),
   };

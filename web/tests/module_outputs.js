@@ -125,18 +125,21 @@ function run(m, r) {
     // The page's session: every row line as the text grid has it.
     const session = withBytes(bytes, (ptr, size) => m._sc5web_open(ptr, size));
     if (!check(session > 0, `${name}: session not opened: ${message()}`)) continue;
-    const rows = [];
+    const rows = [], numbers = [];
     let state = 1, steps = 0, reported = '';
     while (state === 1) {
       state = m._sc5web_step(session, 4096);
       ++steps;
       const events = JSON.parse(m.UTF8ToString(m._sc5web_take(session)));
-      for (const [sheet, row, line] of events.rows) (rows[sheet] = rows[sheet] || [])[row] = line;
+      for (const s of events.sheets) numbers.push(s.sheet);
+      for (const [sheet, row, line] of events.rows) (rows[sheet - 1] = rows[sheet - 1] || [])[row] = line;
       if (events.damage) reported = events.damage;
     }
     m._sc5web_close(session);
     check(state === 0, `${name}: session ended with ${state}: ${message()}`);
     check(reported === damage, `${name}: session reports ${JSON.stringify(reported)}, sc5view ${JSON.stringify(damage)}`);
+    // Sheets count from 1, as sc5view's headings and the page's tabs show them.
+    check(numbers.join() === grid.map((s) => s.index + 1).join(), `${name}: session sheets ${numbers}`);
     let lines = 0;
     for (const s of grid) {
       const got = (rows[s.index] || []).map((l) => l === undefined ? '' : l);
