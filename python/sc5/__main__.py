@@ -22,7 +22,7 @@ def plural(n: int, one: str, many: str) -> str:
 
 def sheet_text(sheet: Any) -> List[str]:
     columns = sheet.columns
-    head = f"  sheet {sheet.index + 1}: {plural(len(columns), 'column', 'columns')}"
+    head = f"  sheet {sheet.number}: {plural(len(columns), 'column', 'columns')}"
     if columns:
         head += f" ({columns[0].name}:{columns[-1].name})"
     base = sheet.date_base
@@ -49,7 +49,7 @@ def workbook_text(path: str, book: Workbook) -> str:
 
 
 def workbook_json(path: str, book: Optional[Workbook], status: str, message: str) -> Dict[str, Any]:
-    sheets = [{"sheet": s.index + 1, "rows": s.row_count, "cells": len(s),
+    sheets = [{"sheet": s.number, "rows": s.row_count, "cells": len(s),
                "date_base": s.date_base._asdict(), "columns": [c._asdict() for c in s.columns]}
               for s in (book.sheets if book else [])]
     return {"file": path, "sheets": sheets, "status": status, "message": message}

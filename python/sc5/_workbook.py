@@ -42,8 +42,12 @@ class Sheet:
 
     def __init__(self, data: _sc5.SheetData) -> None:
         self._data = data
-        #: Position in the workbook, from 0 (sc5view's sheet 1 is index 0).
+        #: Position in the workbook, from 0, as ``workbook.sheets[i]`` and ``sc5.read(sheet_name=i)``
+        #: take it (pandas' positions).
         self.index: int = data.index
+        #: The sheet's number as users see it, from 1: sc5view's ``--sheet N`` and headings, its JSON's
+        #: ``"sheet"``, the ``SheetN`` of its XLSX, the page's tabs.
+        self.number: int = data.index + 1
         #: Every column of the sheet's description, in order.
         self.columns: Tuple[Column, ...] = tuple(Column(name, width) for name, width in data.columns)
         #: The day the sheet's day numbers count from.
@@ -69,7 +73,7 @@ class Sheet:
         return self._data.cells()
 
     def __repr__(self) -> str:
-        return f"<sc5.Sheet {self.index}: {len(self.columns)} columns, {len(self)} cells>"
+        return f"<sc5.Sheet {self.number}: {len(self.columns)} columns, {len(self)} cells>"
 
     def to_pandas(self) -> "pandas.DataFrame":
         """The sheet as a DataFrame, like a spreadsheet: ``df.loc[6, "E"]`` is cell E6.
@@ -104,7 +108,7 @@ class Sheet:
 
 
 class Workbook:
-    """A whole workbook, read at once: ``workbook.sheets`` in order (index 0 is sc5view's sheet 1)."""
+    """A whole workbook, read at once: ``workbook.sheets`` in order (``sheets[0]`` is sheet number 1)."""
 
     def __init__(self, book: _sc5.Book, name: Optional[str]) -> None:
         #: The input's path or file object's name; None for bytes.

@@ -193,7 +193,7 @@ def _cells_of(path: str, book: Workbook) -> Dict[str, List[Any]]:
     for sheet in book.sheets:
         for cell in sheet:
             number = cell.kind == "number"
-            for name, value in (("file", path), ("sheet", sheet.index), ("row", cell.row),
+            for name, value in (("file", path), ("sheet", sheet.number), ("row", cell.row),
                                 ("column", cell.column), ("ref", cell.ref), ("kind", cell.kind),
                                 ("value", cell.value if number else float("nan")),
                                 ("text", cell.value if cell.kind == "text" else None), ("shown", cell.shown),
@@ -245,9 +245,10 @@ def cells_frame(source: PathsOrFolder, *, pattern: Optional[str] = "*.cal", batc
     """Every non-empty cell of an archive as a lazy dask.dataframe.DataFrame (columns CELL_COLUMNS), one partition
     per batch of files: nothing is read until dask computes it, on the workers of whatever scheduler
     runs it, so an archive larger than one machine's memory can be filtered, aggregated or written out
-    with dask's own writers (to_csv, to_sql, to_parquet). Every file is accounted for: a file that
-    fails gives a row of kind "failed", a damaged one its cells and a row of kind "damaged" (with
-    on_damaged="raise", the computation fails instead)."""
+    with dask's own writers (to_csv, to_sql, to_parquet). "sheet" is the sheet's number from 1 (as in
+    sc5view's JSON and SQLite), "row" and "column" count from 0. Every file is accounted for: a file
+    that fails gives a row of kind "failed" (sheet, row and column -1), a damaged one its cells and a
+    row of kind "damaged" (with on_damaged="raise", the computation fails instead)."""
     import dask.dataframe as dd
 
     if on_damaged not in ("raise", "keep"):

@@ -101,7 +101,7 @@ def assert_same_as_sc5view(book, expected: dict) -> None:
     """The workbook's sheets and cells are those of sc5view's JSON document `expected`."""
     assert len(book.sheets) == len(expected["sheets"])
     for sheet, want in zip(book.sheets, expected["sheets"]):
-        assert sheet.index + 1 == want["sheet"]
+        assert sheet.number == want["sheet"] == sheet.index + 1
         assert [c._asdict() for c in sheet.columns] == want["columns"]
         assert sheet.date_base._asdict() == want["date_base"]
         names = sheet.column_names

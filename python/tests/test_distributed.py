@@ -187,5 +187,6 @@ def test_the_cells_frame_accounts_for_every_file_and_survives_a_killed_worker(ge
     for name in [p.name for p in EXAMPLES] + ["dense1.cal"]:
         cells = got[(got["file"] == str(archive / name))]
         assert len(cells) == _cells_expected(archive / name)
+        assert set(cells["sheet"]) == {s.number for s in sc5.open(archive / name).sheets if len(s)}
         numbers = cells[cells["kind"] == "number"]
         assert numbers["value"].notna().all() and cells.loc[cells["kind"] == "text", "text"].notna().all()
