@@ -107,6 +107,14 @@ if(SC5_PANDOC)
   sc5_gzip(${SC5_DOC_DIR}/sc5view.1 ${SC5_DOC_DIR}/sc5view.1.gz)
   list(APPEND SC5_DOC_OUTPUTS ${SC5_DOC_DIR}/sc5view.1.gz)
   install(FILES ${SC5_DOC_DIR}/sc5view.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+  # The page renders without a word from groff (a table wider than a terminal of 80 columns, a text line
+  # taken for a request), as lintian wants the package's page.
+  find_program(SC5_GROFF groff)
+  if(SC5_BUILD_TESTS AND SC5_GROFF)
+    add_test(NAME manual.man_page_renders_cleanly
+      COMMAND sh -c "said=$(\"$0\" -man -t -ww -z -Tutf8 \"$1\" 2>&1) && [ -z \"$said\" ] || { echo \"$said\" >&2; exit 1; }"
+              ${SC5_GROFF} ${SC5_DOC_DIR}/sc5view.1)
+  endif()
 else()
   message(STATUS "no pandoc: sc5view's man page is not made, and installing is refused")
   install(CODE "message(FATAL_ERROR \"sc5view's man page is made by pandoc, which this build did not find \
