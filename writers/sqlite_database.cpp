@@ -49,13 +49,21 @@ std::string temp_beside(const std::string& target) {
     return (dir / ("." + t.filename().string().substr(0, 200) + ".XXXXXX")).string();
 }
 
-// Cells go in by statements of kBatch rows: one statement's work is shared by many rows.
+// Cells go in by statements of kBatch rows: one statement's work is shared by many rows. The file
+// and the sheet are the same for every row of a statement and are bound once, as ?1 and ?2; a row's
+// own fields follow. OR FAIL: a row that breaks a constraint stops the statement without undoing its
+// earlier rows, which saves the journal of each statement; the workbook's transaction is rolled back
+// whole on any failure.
 constexpr size_t kBatch = 64;
-constexpr int kCellFields = 12;
+constexpr int kRowFields = 10;
 
 std::string insert_cells_sql(size_t rows) {
-    std::string sql = "INSERT INTO cells VALUES ";
-    for (size_t i = 0; i < rows; ++i) sql += i ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    std::string sql = "INSERT OR FAIL INTO cells VALUES ";
+    for (size_t i = 0; i < rows; ++i) {
+        sql += i ? ", (?1, ?2" : "(?1, ?2";
+        for (size_t f = 0; f < kRowFields; ++f) sql += ", ?" + std::to_string(3 + i * kRowFields + f);
+        sql += ")";
+    }
     return sql;
 }
 
@@ -129,7 +137,7 @@ private:
 
     // A cell waiting for its insert; its texts are kept in strings that keep their capacity.
     struct Pending {
-        int sheet = 0, row = 0, col = 0, alignment = 0;
+        int row = 0, col = 0, alignment = 0;
         std::string ref, text, shown, iso;
         const char* kind = nullptr;
         const char* style = nullptr;
@@ -139,7 +147,6 @@ private:
 
     void put_cell(int row, unsigned col, const Cell& cell) {
         Pending& p = pending_[pending_count_++];
-        p.sheet = layout_.index + 1;
         p.row = row;
         p.col = static_cast<int>(col);
         p.alignment = cell.alignment;
@@ -181,35 +188,42 @@ private:
         if (pending_count_ == kBatch) flush_batch();
     }
 
-    // Binds pending cell `p` as the cell at parameters `at` + 1 to `at` + 12 of `s`.
-    void bind(sqlite3_stmt* s, int at, const Pending& p) {
-        sqlite3_bind_int64(s, at + 1, file_id_);
-        sqlite3_bind_int(s, at + 2, p.sheet);
-        sqlite3_bind_int(s, at + 3, p.row);
-        sqlite3_bind_int(s, at + 4, p.col);
-        bind_text(s, at + 5, p.ref);
-        sqlite3_bind_text(s, at + 6, p.kind, -1, SQLITE_STATIC);
-        if (p.has_value) sqlite3_bind_double(s, at + 7, p.value); else sqlite3_bind_null(s, at + 7);
-        if (p.has_text) bind_text(s, at + 8, p.text); else sqlite3_bind_null(s, at + 8);
-        if (p.has_shown) bind_text(s, at + 9, p.shown); else sqlite3_bind_null(s, at + 9);
-        if (p.has_iso) bind_text(s, at + 10, p.iso); else sqlite3_bind_null(s, at + 10);
-        if (p.style) sqlite3_bind_text(s, at + 11, p.style, -1, SQLITE_STATIC); else sqlite3_bind_null(s, at + 11);
-        sqlite3_bind_int(s, at + 12, p.alignment);
+    // Binds pending cell `p` as the row at parameters `at` + 1 to `at` + kRowFields of `s`.
+    static void bind(sqlite3_stmt* s, int at, const Pending& p) {
+        sqlite3_bind_int(s, at + 1, p.row);
+        sqlite3_bind_int(s, at + 2, p.col);
+        bind_text(s, at + 3, p.ref);
+        sqlite3_bind_text(s, at + 4, p.kind, -1, SQLITE_STATIC);
+        if (p.has_value) sqlite3_bind_double(s, at + 5, p.value); else sqlite3_bind_null(s, at + 5);
+        if (p.has_text) bind_text(s, at + 6, p.text); else sqlite3_bind_null(s, at + 6);
+        if (p.has_shown) bind_text(s, at + 7, p.shown); else sqlite3_bind_null(s, at + 7);
+        if (p.has_iso) bind_text(s, at + 8, p.iso); else sqlite3_bind_null(s, at + 8);
+        if (p.style) sqlite3_bind_text(s, at + 9, p.style, -1, SQLITE_STATIC); else sqlite3_bind_null(s, at + 9);
+        sqlite3_bind_int(s, at + 10, p.alignment);
+    }
+
+    // The file and the sheet that every row of `s` shares.
+    void bind_place(sqlite3_stmt* s) {
+        sqlite3_bind_int64(s, 1, file_id_);
+        sqlite3_bind_int(s, 2, layout_.index + 1);
     }
 
     // A full batch in one statement of kBatch rows.
     void flush_batch() {
         sqlite3_stmt* s = db_.insert_cells_;
-        for (size_t i = 0; i < kBatch; ++i) bind(s, static_cast<int>(i) * kCellFields, pending_[i]);
+        bind_place(s);
+        for (size_t i = 0; i < kBatch; ++i) bind(s, 2 + static_cast<int>(i) * kRowFields, pending_[i]);
         step(s);
         pending_count_ = 0;
     }
 
     // What is left of a batch, a cell at a time.
     void flush_rest() {
+        sqlite3_stmt* s = db_.insert_cell_;
+        bind_place(s);
         for (size_t i = 0; i < pending_count_; ++i) {
-            bind(db_.insert_cell_, 0, pending_[i]);
-            step(db_.insert_cell_);
+            bind(s, 2, pending_[i]);
+            step(s);
         }
         pending_count_ = 0;
     }
