@@ -4,17 +4,14 @@
 # the most severe input's.
 #   archive_test.sh SC5VIEW MAKE_WORKBOOKS EXAMPLES_DIR SCRATCH_DIR
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
+source "$(dirname "$0")/test_lib.sh"
 sc5view=$1 make=$2 examples=$3 scratch=$4
-rm -rf "$scratch" && mkdir -p "$scratch" && cd "$scratch" || exit 1
-source "$here/test_lib.sh"
-python=/usr/bin/python3
+fresh_scratch "$scratch"
 
 mkdir -p a b
 cp "$examples/showcase.cal" a/x.cal
 cp "$examples/budget.cal" b/x.cal
-head -c 1000 "$examples/showcase.cal" >cut.cal
-echo "no worksheet" >notes.txt
+cut_and_foreign "$examples/showcase.cal" .
 
 # check_manifest FILE EXPECTED: every line's path and status as EXPECTED ("path status" per line);
 # the sizes and SHA-256 of inputs and outputs are those of the files.
@@ -87,15 +84,8 @@ rc=$?
   fail "an unwritable manifest: exit $rc, $(cat err.txt)"
 
 # --- interrupted: the manifest says what was done -------------------------------------------------
-"$make" dense 200000 big.cal || exit 1
-inputs=()
-for i in $(seq 1 60); do ln -sf big.cal big$i.cal; inputs+=(big$i.cal); done
-"$sc5view" --format csv --sheet 1 -j 2 -o stopped/ --manifest stopped.jsonl "${inputs[@]}" 2>/dev/null &
-pid=$!
-sleep 0.5
-kill -INT $pid
-wait $pid
-rc=$?
+many_inputs 60 200000 "$make"
+signalled 0.5 INT "$sc5view" --format csv --sheet 1 -j 2 -o stopped/ --manifest stopped.jsonl "${inputs[@]}"
 [[ $rc -eq 130 ]] || fail "the interrupted batch exited with $rc, not 130"
 $python - stopped.jsonl <<'PY' || fail "the manifest of an interrupted batch: $(head -c 600 stopped.jsonl)"
 import collections, hashlib, json, os, sys

@@ -9,7 +9,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 sc5view=$1 examples=$2 scratch=$3
 rm -rf "$scratch" && mkdir -p "$scratch" && cd "$scratch" || exit 1
 source "$here/test_lib.sh"
-python=/usr/bin/python3
 
 cp "$examples"/showcase.cal "$examples"/budget.cal "$examples"/wide.cal .
 echo "no worksheet" >notes.txt

@@ -4,17 +4,14 @@
 # or killed run leaves a database that opens and says which files are complete.
 #   sqlite_test.sh SC5VIEW MAKE_WORKBOOKS EXAMPLES_DIR SCRATCH_DIR
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
+source "$(dirname "$0")/test_lib.sh"
 sc5view=$1 make=$2 examples=$3 scratch=$4
-rm -rf "$scratch" && mkdir -p "$scratch" && cd "$scratch" || exit 1
-source "$here/test_lib.sh"
-python=/usr/bin/python3
+fresh_scratch "$scratch"
 
 mkdir -p in/a in/b
 cp "$examples"/showcase.cal "$examples"/budget.cal "$examples"/wide.cal in/a/
 cp "$examples"/budget.cal in/b/
-head -c 1000 "$examples/showcase.cal" >in/b/cut.cal
-echo "no worksheet" >in/b/notes.txt
+cut_and_foreign "$examples/showcase.cal" in/b
 mkdir -p in/random && "$make" random 12 in/random 5 || exit 1
 "$make" typed in/typed.cal || exit 1
 
@@ -88,9 +85,7 @@ before=$(sha256sum archive.db)
 
 # Interrupted, then killed: the database opens and its complete files hold all their cells.
 # Enough inputs of 60,000 cells that the run is still going when the signal comes.
-"$make" dense 60000 big.cal || exit 1
-inputs=()
-for i in $(seq 1 150); do ln -sf big.cal big$i.cal; inputs+=(big$i.cal); done
+many_inputs 150 60000 "$make"
 check_partial() {
   $python - "$1" "$2" <<'PY'
 import sqlite3, sys
@@ -104,19 +99,10 @@ rest = {r[0] for r in rows if r[0] != "ok"}
 assert rest <= set(sys.argv[2].split(",")) and all(r[2] == 0 for r in rows if r[0] != "ok"), rest
 PY
 }
-"$sc5view" --format sqlite -o stopped.db "${inputs[@]}" 2>/dev/null &
-pid=$!
-sleep 1
-kill -INT $pid
-wait $pid
-rc=$?
+signalled 1 INT "$sc5view" --format sqlite -o stopped.db "${inputs[@]}"
 [[ $rc -eq 130 ]] || fail "the interrupted run exited with $rc, not 130"
 check_partial stopped.db interrupted,not-started || fail "the database of an interrupted run"
-"$sc5view" --format sqlite -o killed.db "${inputs[@]}" 2>/dev/null &
-pid=$!
-sleep 1
-kill -KILL $pid
-wait $pid 2>/dev/null
+signalled 1 KILL "$sc5view" --format sqlite -o killed.db "${inputs[@]}"
 left=(.killed.db.??????)
 [[ ! -e killed.db && -f ${left[0]} ]] || fail "a killed run: $(ls -A)"
 check_partial "${left[0]}" pending || fail "the database a killed run left"
