@@ -373,8 +373,13 @@ double decimal(const std::string& text) { return std::strtod(text.c_str(), nullp
 double varied_day(Random& rng) {
     static const std::vector<int> days = {-100000, -2, -1, 0, 1, 59, 60, 61, 366, 36526, 45292, 2958465,
                                           2958466, 23242000, 23243000, 23300000, 30000000, 2000000000};
-    const double day = rng.chance(0.5) ? static_cast<double>(rng.pick(days)) + rng.between(-2, 2)
-                                       : static_cast<double>(rng.between(-400, 3000000));
+    double day = 0;
+    if (rng.chance(0.5)) {
+        const int near = rng.pick(days);
+        day = static_cast<double>(near + rng.between(-2, 2));
+    } else {
+        day = static_cast<double>(rng.between(-400, 3000000));
+    }
     switch (rng.between(0, 4)) {
     case 0: return day;
     case 1: return day + (rng.between(0, 86399) + 0.5) / 86400.0;               // a half second
@@ -383,6 +388,10 @@ double varied_day(Random& rng) {
     default: return day + static_cast<double>(rng.next() >> 11) / 9007199254740992.0;
     }
 }
+
+// 10^-k as the compiler rounds the literal: the nearest double, the same wherever the builder runs, where
+// a library's pow need not round correctly.
+constexpr double kNegativePowersOfTen[] = {1e-0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9};
 
 // Numbers where rounding and the shortest text are hard: exact binary ties at a few decimals and at the
 // 15th digit, decimal ties that are not exact, values of 15 to 17 significant digits, negatives that
@@ -403,10 +412,19 @@ double varied_number(Random& rng) {
     case 2: {  // 15 to 17 significant digits, with an exponent that takes them from 1e-8 to 1e20
         std::string digits = std::to_string(rng.between(1, 9));
         for (int i = rng.between(14, 16); i > 0; --i) digits += static_cast<char>('0' + rng.between(0, 9));
-        return decimal((rng.chance(0.3) ? "-0." : "0.") + digits + "e" + std::to_string(rng.between(-8, 20)));
+        const int exponent = rng.between(-8, 20);
+        const char* const lead = rng.chance(0.3) ? "-0." : "0.";
+        return decimal(lead + digits + "e" + std::to_string(exponent));
     }
-    case 3: return -static_cast<double>(rng.between(1, 4999)) * std::pow(10.0, -rng.between(3, 9));
-    case 4: return std::nextafter(decimal(rng.pick(edges)), rng.chance(0.5) ? 0.0 : 1e300);
+    case 3: {  // a negative multiple of a small power of ten
+        const int units = rng.between(1, 4999);
+        const int places = rng.between(3, 9);
+        return -static_cast<double>(units) * kNegativePowersOfTen[places];
+    }
+    case 4: {  // a neighbour of an edge
+        const double toward = rng.chance(0.5) ? 0.0 : 1e300;
+        return std::nextafter(decimal(rng.pick(edges)), toward);
+    }
     default: return random_finite(rng);
     }
 }
