@@ -6,6 +6,8 @@
 #   build-tsan      the concurrency and fault-injection tests under ThreadSanitizer, clang
 #   build-valgrind  memcheck of whole reads: the C host over every example workbook, and the
 #                   fault-injection tests (hundreds of reads that end early); no error, no leak
+# Each build also checks the random workbooks' pinned fingerprints (BuilderRandom): a seed names the
+# same workbook whatever the compiler and its instrumentation.
 #
 # Any report makes the script exit non-zero. SC5_JOBS sets the build parallelism (default: nproc).
 set -euo pipefail
@@ -36,9 +38,9 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 step "TSan: build"
 CC=clang CXX=clang++ configure build-tsan -DSC5_SANITIZE=thread -DSC5_BUILD_TOOLS=OFF
 cmake --build "$root/build-tsan" -j "$jobs" --target sc5_tests
-step "TSan: concurrency and fault injection"
+step "TSan: concurrency, fault injection and the generator's bytes"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  "$root/build-tsan/tests/sc5_tests" --gtest_filter='Threads.*:FaultInjection.*'
+  "$root/build-tsan/tests/sc5_tests" --gtest_filter='Threads.*:FaultInjection.*:BuilderRandom.*'
 
 step "valgrind: build"
 configure build-valgrind -DSC5_BUILD_BENCH=OFF
@@ -50,7 +52,7 @@ for book in "$root"/examples/*.cal; do
   step "valgrind: minimal_host $(basename "$book")"
   "${memcheck[@]}" "$root/build-valgrind/examples/minimal_host" "$filter_so" "$book" >/dev/null
 done
-step "valgrind: fault-injection tests"
-"${memcheck[@]}" "$root/build-valgrind/tests/sc5_tests" --gtest_filter='FaultInjection.*' --gtest_brief=1
+step "valgrind: fault-injection tests and the generator's bytes"
+"${memcheck[@]}" "$root/build-valgrind/tests/sc5_tests" --gtest_filter='FaultInjection.*:BuilderRandom.*' --gtest_brief=1
 
 step "sanitizers and valgrind: clean"

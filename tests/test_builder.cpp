@@ -119,6 +119,19 @@ TEST(BuilderRandom, SameSeedSameBytesOnEveryMachine) {
     EXPECT_EQ(fingerprint(dense_workbook(5000, 40, 3).build()), 0xc5bbc12041abe030ull);
 }
 
+// The varied workbooks draw values and texts of their own (days, ties, 17 digits, every byte); twelve
+// seeds give every shape: one column, 256 columns and a few, with and without a cell in the last row.
+TEST(BuilderRandom, VariedSeedsSameBytesOnEveryMachine) {
+    const uint64_t pinned[][2] = {
+        {20, 0x99aee9bfc2eb2e10ull}, {21, 0x891ab2238b900bf5ull}, {22, 0x63859683d76001fcull},
+        {23, 0xb4def98c306245beull}, {24, 0x0d063b4049597d73ull}, {25, 0xff77589568d8a2dbull},
+        {26, 0x71ba26a0e02fc35eull}, {27, 0xe2c0fde03e15df1aull}, {28, 0x7eb2a94144e25523ull},
+        {29, 0xca70cec144af7b24ull}, {30, 0xadb8f2fd886bab02ull}, {31, 0xdf369af0020b09c5ull},
+    };
+    for (const auto& [seed, expected] : pinned)
+        EXPECT_EQ(fingerprint(random_workbook(seed, varied_shape(seed)).build()), expected) << "seed " << seed;
+}
+
 // What a cell body holds, by the rules a reader applies to it.
 struct CellTraits {
     bool label = false, display = false, value = false;

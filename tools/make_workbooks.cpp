@@ -63,22 +63,6 @@ sc5::build::Workbook numbers_workbook(unsigned long long cells) {
     return wb;
 }
 
-// The shape of the varied workbook N: one column, the full 256 columns or a few, every third with a
-// cell in its last row and last column.
-sc5::build::RandomShape varied_shape(unsigned long long n) {
-    sc5::build::RandomShape shape;
-    shape.varied_values = true;
-    shape.varied_texts = true;
-    shape.last_cells = n % 3 == 0;
-    if (n % 4 == 0) {
-        shape.cols_max = 1;
-    } else if (n % 4 == 1) {
-        shape.cols_max = 256;
-        shape.cells_per_row_max = 20;
-    }
-    return shape;
-}
-
 int usage() {
     std::fprintf(stderr,
                  "usage: sc5_make_workbooks dense CELLS FILE [COLUMNS [SEED]]\n"
@@ -106,7 +90,8 @@ int main(int argc, char** argv) {
         const unsigned long long seed = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1;
         for (unsigned long long i = 0; i < n; ++i) {
             const std::string path = std::string(argv[3]) + "/book" + std::to_string(i + 1) + ".cal";
-            const sc5::build::RandomShape shape = mode == "varied" ? varied_shape(seed + i) : sc5::build::RandomShape{};
+            const sc5::build::RandomShape shape =
+                mode == "varied" ? sc5::build::varied_shape(seed + i) : sc5::build::RandomShape{};
             if (!sc5::build::write_file(path, sc5::build::random_workbook(seed + i, shape).build())) return 1;
         }
         return 0;

@@ -1,8 +1,8 @@
 // seeded_random.h - splitmix64, the generator behind every generated workbook and host choice in the
 // tests. Its sequence is fixed by its definition, unlike the distributions of the standard library,
 // whose output differs between implementations, so a seed gives the same workbook on every machine.
-// Callers take every draw in a statement of its own: compilers evaluate a call's arguments in different
-// orders, and so would draw different workbooks.
+// Callers take every draw in a statement of its own: compilers evaluate a call's arguments, and the two
+// sides of + or *, in different orders, and so would draw different workbooks.
 #pragma once
 
 #include <algorithm>

@@ -764,6 +764,20 @@ Workbook random_workbook(uint64_t seed, const RandomShape& shape) {
     return wb;
 }
 
+RandomShape varied_shape(uint64_t n) {
+    RandomShape shape;
+    shape.varied_values = true;
+    shape.varied_texts = true;
+    shape.last_cells = n % 3 == 0;
+    if (n % 4 == 0) {
+        shape.cols_max = 1;
+    } else if (n % 4 == 1) {
+        shape.cols_max = 256;
+        shape.cells_per_row_max = 20;
+    }
+    return shape;
+}
+
 namespace {
 
 // A cell body for the dense workbook: mostly numbers, the rest labels, display texts, strings and errors.

@@ -183,6 +183,11 @@ struct RandomShape {
 // further; without them the bytes are those of a shape that lacks them.
 Workbook random_workbook(uint64_t seed, const RandomShape& shape = {});
 
+// The shape of the varied workbook of seed n, for the comparison of outputs: varied values and texts
+// over one column (n % 4 == 0), the full 256 columns with up to 20 cells a row (n % 4 == 1) or the
+// default few; every third (n % 3 == 0) with a cell in its last row and last column.
+RandomShape varied_shape(uint64_t n);
+
 // A dense workbook of about `cells` cells of mixed kinds, for benchmarks and memory measurements.
 // Every row holds `cols` cells (1 to 256): a cell record for column 0, then next-cell records. A sheet
 // holds at most 32767 rows (row indexes 0 to 32766, the most a header count can describe); the rows
