@@ -19,22 +19,11 @@ const DataCell kEmptyCell = {sizeof(DataCell), SC5_CELL_EMPTY, 0, {0, 0}, 0, 0, 
 
 inline void emit_empty_cell(Sc5Proc* proc) { emit_data_cell(proc, &kEmptyCell); }
 
-// The routines that deliver cells, looked up once for a stretch of cells: a slot that holds SODummy or
-// nothing becomes a routine of the slot's own type that does nothing and answers 0, as so_call does
-// without the call, so each call needs no test.
-struct CellOutputs {
-    SoRtnBreak brk;
-    SoRtnDataCell data;
-    SoRtnTextCell text;
-    SoRtnMoreText more;
-    SoWord user1;
-    SoWord user2;
-};
-
 inline int32_t no_break(uint16_t, uint32_t, SoWord, SoWord) { return 0; }
 inline int32_t no_data_cell(const DataCell*, SoWord, SoWord) { return 0; }
 inline int32_t no_text_cell(const TextCell*, uint16_t, const char*, uint16_t, SoWord, SoWord) { return 0; }
 inline int32_t no_more_text(uint16_t, const char*, uint16_t, SoWord, SoWord) { return 0; }
+inline int32_t no_query(uint16_t, uint32_t*, SoWord, SoWord) { return 0; }
 
 // The routine in slot `number`, or `none` (of the slot's own type) where it holds SODummy or nothing.
 inline SoRoutine routine_or(const Sc5Proc* proc, int number, SoRoutine none) {
@@ -47,8 +36,19 @@ inline CellOutputs cell_outputs(const Sc5Proc* proc) {
                        (SoRtnDataCell)routine_or(proc, SC5_SO_DATA_CELL, (SoRoutine)&no_data_cell),
                        (SoRtnTextCell)routine_or(proc, SC5_SO_TEXT_CELL, (SoRoutine)&no_text_cell),
                        (SoRtnMoreText)routine_or(proc, SC5_SO_MORE_TEXT, (SoRoutine)&no_more_text),
+                       (SoRtnQuery)routine_or(proc, SC5_SO_QUERY, (SoRoutine)&no_query),
                        proc->user1,
                        proc->user2};
+}
+
+// The routines as the host bound them, looked up again after a change of the binding. A routine that
+// the host installs from inside an output routine takes effect with the next VwStreamRead.
+inline const CellOutputs& bound_outputs(Sc5Proc* proc) {
+    if (!proc->outputs_bound) {
+        proc->outputs = cell_outputs(proc);
+        proc->outputs_bound = 1;
+    }
+    return proc->outputs;
 }
 
 // Hands the `n` characters at `text` over in pieces of at most 128: the first with the text-cell record.

@@ -108,6 +108,7 @@ void VwSetData(const void* save, Sc5Proc* proc) { put_bytes(&proc->save, save, S
 void VwSetUser(SoWord user1, SoWord user2, Sc5Proc* proc) {
     proc->user1 = user1;
     proc->user2 = user2;
+    proc->outputs_bound = 0;
 }
 
 // ---- output routines --------------------------------------------------------------------------
@@ -117,6 +118,7 @@ int32_t SODummy(void) { return 0; }
 void VwSetSoRtn(int16_t number, SoRoutine routine, Sc5Proc* proc) {
     if (number < 1 || number > SC5_SO_COUNT) return;
     proc->so_rtns[so_slot(number)] = routine ? routine : (SoRoutine)SODummy;
+    proc->outputs_bound = 0;
 }
 
 // ---- block file access ------------------------------------------------------------------------
@@ -261,6 +263,7 @@ int32_t VwCharBlockClose(CharStream* stream) {
 void VwLocalUp(BlockFile* file, CharStream** stream, Sc5Proc* proc) {
     *stream = VwBlockToChar(file);
     for (int i = 0; i < SC5_SO_COUNT; ++i) proc->so_rtns[i] = (SoRoutine)SODummy;
+    proc->outputs_bound = 0;
 }
 
 void VwLocalDown(CharStream* stream, BlockFile** file, Sc5Proc*) { *file = VwCharToBlock(stream); }

@@ -12,6 +12,19 @@
 
 // ---- the instance record ----------------------------------------------------------------------
 
+// The routines that deliver cells and the query, as the host bound them: a slot that holds SODummy or
+// nothing stands as a routine of the slot's own type that does nothing and answers 0 (so_call's rule),
+// so each call needs no test. Looked up again by the first VwStreamRead after the binding changed.
+struct CellOutputs {
+    SoRtnBreak brk;
+    SoRtnDataCell data;
+    SoRtnTextCell text;
+    SoRtnMoreText more;
+    SoRtnQuery query;
+    SoWord user1;
+    SoWord user2;
+};
+
 // A format pair with what the levels below it supply folded in: the group bits of either byte (class
 // and variant; text and number alignment), and the decimals of the first level that sets a precision.
 struct Sc5Fold {
@@ -90,6 +103,9 @@ struct Sc5Proc {
     uint8_t row_decimals;              //          its decimals when it sets a precision, else 0
     Sc5Fold col_fold[SC5_MAX_COLS + 1];// [sheet]  per column: its pair over the sheet's over the
                                        //          defaults; the last entry for columns past 255
+    uint8_t outputs_bound;             // [bind]   `outputs` stands for so_rtns and the user words; cleared
+                                       //          by every change of the binding
+    CellOutputs outputs;               // [bind]   the routines VwStreamRead calls, looked up once
 };
 
 // Byte offsets of the save block's fields; the reserved pair carries the row format pair.

@@ -145,8 +145,10 @@ int32_t goto_next_cell(uint16_t first, uint16_t last, Sc5Proc* proc) {
 
 int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
     proc->hstream = stream;
+    bound_outputs(proc);
+    const CellOutputs& out = proc->outputs;
     uint32_t range = SC5_RANGE(0, 0xFFFF);
-    so_call<SoRtnQuery>(proc, SC5_SO_QUERY, (uint16_t)1, &range);
+    out.query((uint16_t)1, &range, out.user1, out.user2);
     const uint16_t first = (uint16_t)(range & 0xFFFF);
     const uint16_t last = (uint16_t)(range >> 16);
 
@@ -161,38 +163,29 @@ int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
     // A range that leaves the walk no position on this sheet passes the sheet over.
     if (last < first || first > last_col) return pass_over_sheet(proc);
 
-    // The lane's routines are looked up when it is first entered: a call that resumes before a waiting
-    // cell (a sparse sheet stopped after every cell) never needs them.
-    CellOutputs outputs;
-    bool outputs_known = false;
     Sc5Save& s = proc->save;
     for (;;) {
-        if (!proc->waiting) {
-            if (!outputs_known) {
-                outputs = cell_outputs(proc);
-                outputs_known = true;
-            }
-            if (lane(proc, outputs, first, last, last_col)) return 0;
-        }
+        if (!proc->waiting && lane(proc, out, first, last, last_col)) return 0;
         if (s.row < 0) return pass_over_sheet(proc);
-        const bool deliver = first <= s.col && s.col <= last;
-        if (deliver) {
-            if (!find_cell(proc, first, last)) {
-                end_sheet(proc);
-                return 0;
-            }
-            if (s.row < s.next_row || s.col < s.next_col) {
-                emit_empty_cell(proc);
-            } else if (proc->waiting ? deliver_cell(proc) : read_cell(proc)) {
-                // The end of the file cut the cell: the sheet ends on its position, as at the end.
-                end_sheet(proc);
-                return 0;
-            }
+        if (s.col < first || s.col > last) {
+            leave_position(proc, last_col);
+            continue;
+        }
+        if (!find_cell(proc, first, last)) {
+            end_sheet(proc);
+            return 0;
+        }
+        if (s.row < s.next_row || s.col < s.next_col) {
+            out.data(&kEmptyCell, out.user1, out.user2);
+        } else if (proc->waiting ? deliver_cell(proc) : read_cell(proc)) {
+            // The end of the file cut the cell: the sheet ends on its position, as at the end.
+            end_sheet(proc);
+            return 0;
         }
         leave_position(proc, last_col);
         // A stop keeps a waiting record's header: the next read goes on with it (resuming after every
         // cell costs no second read of the header).
-        if (deliver && emit_break(proc, SC5_BREAK_CELL) == SC5_STOP) return 0;
+        if (out.brk(SC5_BREAK_CELL, 0, out.user1, out.user2) == SC5_STOP) return 0;
     }
 }
 

@@ -412,6 +412,26 @@ TEST(OutputOrder, WithoutABreakRoutineOneReadRunsTheSheetThrough) {
     EXPECT_TRUE(calls_of(o.rec, SC5_SO_BREAK).empty());
 }
 
+// The filter looks the routines up once per binding: a routine installed or removed between two reads
+// must be the one the next read calls, for the cells and for the breaks.
+TEST(OutputOrder, ARoutineChangedBetweenReadsIsTheOneTheNextReadCalls) {
+    Opened o(workbook_of({sheet_of({build::number_body(1), build::number_body(2), build::number_body(3)})}));
+    o.rec.on_break = [](const OutputCall&) { return SC5_STOP; };
+    o.inst.section();
+    Sc5Proc* proc = o.inst.proc();
+    const SoRoutine data = routine_slots(proc)[15];
+    o.inst.read();
+    api().SetSoRtn(SC5_SO_DATA_CELL, nullptr, proc);
+    o.inst.read();
+    api().SetSoRtn(SC5_SO_DATA_CELL, data, proc);
+    api().SetSoRtn(SC5_SO_BREAK, nullptr, proc);
+    o.inst.read();
+    std::vector<double> values;
+    for (const OutputCall& c : calls_of(o.rec, SC5_SO_DATA_CELL)) values.push_back(sc5::test::value_of(c.data));
+    EXPECT_EQ(values, (std::vector<double>{1, 3})) << o.rec.trace();
+    EXPECT_EQ(calls_of(o.rec, SC5_SO_BREAK).size(), 2u) << "breaks after cells 1 and 2, none once removed";
+}
+
 TEST(TextPieces, PiecesOfAtMost128WithTheMoreFlag) {
     struct Piece {
         int routine;
