@@ -6,6 +6,7 @@
 //   sc5_make_workbooks numbers CELLS FILE                the dense workbook's shape, numbers only
 //   sc5_make_workbooks varied COUNT FOLDER [SEED]        COUNT random workbooks with the values, texts
 //                                                        and shapes outputs disagree on, book<N>.cal
+//   sc5_make_workbooks beyond FILE                       last cells right of the described columns
 //
 // All come from the worksheet builder, so the same arguments give the same bytes.
 #include "worksheet_builder.h"
@@ -53,6 +54,25 @@ sc5::build::Workbook typed_workbook() {
     return wb;
 }
 
+// Two sheets of three columns whose last cells stand right of the last column: such a cell is never
+// delivered, but the positions before it are, so its row and the rows above it arrive as rows of
+// empty cells (the text grid and CSV show them).
+sc5::build::Workbook beyond_workbook() {
+    using namespace sc5::build;
+    Workbook wb;
+    wb.rows = 10;
+    wb.cols = 3;
+    SheetSpec first;
+    first.rows.push_back(RowSpec{0, {}, {}, {at(0, number_body(1))}});
+    first.rows.push_back(RowSpec{1, {}, {}, {at(1, label_body('"', "b2"))}});
+    first.rows.push_back(RowSpec{3, {}, {}, {at(5, number_body(6))}});
+    wb.sheets.push_back(std::move(first));
+    SheetSpec second;
+    second.rows.push_back(RowSpec{4, {}, {}, {at(7, number_body(8))}});
+    wb.sheets.push_back(std::move(second));
+    return wb;
+}
+
 // The shape of the dense workbook with a number in every cell: DataFrames of float64 columns only.
 sc5::build::Workbook numbers_workbook(unsigned long long cells) {
     sc5::build::Workbook wb = sc5::build::dense_workbook(cells, 20, 1);
@@ -69,7 +89,8 @@ int usage() {
                  "       sc5_make_workbooks random COUNT FOLDER [SEED]\n"
                  "       sc5_make_workbooks typed FILE\n"
                  "       sc5_make_workbooks numbers CELLS FILE\n"
-                 "       sc5_make_workbooks varied COUNT FOLDER [SEED]\n");
+                 "       sc5_make_workbooks varied COUNT FOLDER [SEED]\n"
+                 "       sc5_make_workbooks beyond FILE\n");
     return 2;
 }
 
@@ -77,6 +98,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "typed") return sc5::build::write_file(argv[2], typed_workbook().build()) ? 0 : 1;
+    if (argc == 3 && std::string(argv[1]) == "beyond") return sc5::build::write_file(argv[2], beyond_workbook().build()) ? 0 : 1;
     if (argc < 4) return usage();
     const std::string mode = argv[1];
     const unsigned long long n = std::strtoull(argv[2], nullptr, 10);

@@ -107,7 +107,7 @@ BookRead WorkbookReading::finish() {
         throw ReadFailure(ReadFailure::Kind::NoSuchSheet, "no sheet " + std::to_string(only.back() + 1) +
                                                               ": the workbook has " + std::to_string(sheets) +
                                                               (sheets == 1 ? " sheet" : " sheets"));
-    return BookRead{sheets, assembler_.cells(), damage()};
+    return BookRead{sheets, assembler_.cells(), damage(), walk_.result().cut_sheets, walk_.result().cut_cells};
 }
 
 BookRead read_workbook_into(std::shared_ptr<sc5::FilterLibrary> filter, sc5::HostFile& file, SheetWriter& writer,

@@ -74,6 +74,10 @@ struct BookRead {
     // The one line about the sheets the end of the file cut short (see cut_sheets_report); empty when
     // the workbook was read whole.
     std::string damage;
+    // What that line is made of, for a host that writes some of the sheets read later and reports the
+    // damage in the terms of those (the Python package).
+    std::vector<int> cut_sheets;
+    std::map<int, std::string> cut_cells;
 };
 
 // One workbook read from `file` into `writer`. A workbook cut short is delivered as far as it could be

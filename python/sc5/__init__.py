@@ -18,12 +18,17 @@ Failures are exceptions, never a silent partial result; each matches an exit cod
     sc5.DamagedWorksheet  8  the file ends inside a sheet: cut short or damaged (a ValueError too);
                              its ``workbook`` holds what could be read, and
                              sc5.read(on_damaged="warn") gives its frames with a DamagedWorksheetWarning
+    sc5.OutputError       6  a file cannot be written (an OSError too): nothing of it is left
     sc5.FilterLoadError   3  the shipped filter library cannot be loaded
     sc5.InternalError     1  an unexpected failure inside the host or the filter
 
-All derive from sc5.Error, whose ``exit_code`` is that code. Bad arguments raise TypeError as usual;
-Ctrl-C (sc5view's 130) stops a read in the main thread with KeyboardInterrupt; sc5view's codes 2 (usage)
-and 6 (output) have no counterpart, since the package writes nothing.
+All derive from sc5.Error, whose ``exit_code`` is that code. Bad arguments raise TypeError or
+ValueError as usual (sc5view's 2, usage); Ctrl-C (sc5view's 130) stops a read in the main thread with
+KeyboardInterrupt.
+
+Workbooks and sheets are written in sc5view's formats by sc5view's writers, byte for byte the same
+files: ``book.to_xlsx(path)``, ``to_ods``, ``to_json``, ``to_text``, ``to_sqlite``, a sheet's
+``to_csv``, or ``write(path)`` by the path's extension; sc5.formats() lists them.
 
 sc5.distributed spreads a folder or list of worksheets over a dask.distributed cluster.
 """
@@ -46,16 +51,20 @@ from ._errors import (
     InternalError,
     NoSuchSheet,
     NotAWorksheet,
+    OutputError,
 )
 from ._records import Cell, Column, DateBase, Display
 from ._read import read
 from ._workbook import FILTER_PATH, Sheet, Workbook, open
+from ._write import Format, formats
 
 __all__ = [
     "open",
     "read",
     "Workbook",
     "Sheet",
+    "formats",
+    "Format",
     "Cell",
     "Display",
     "Column",
@@ -65,6 +74,7 @@ __all__ = [
     "FilterLoadError",
     "InputError",
     "NotAWorksheet",
+    "OutputError",
     "NoSuchSheet",
     "DamagedWorksheet",
     "DamagedWorksheetWarning",

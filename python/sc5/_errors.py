@@ -8,7 +8,7 @@ if TYPE_CHECKING:
 
 
 class Error(Exception):
-    """A workbook could not be read. ``exit_code`` is the code sc5view exits with for the same failure;
+    """A workbook could not be read or written. ``exit_code`` is the code sc5view exits with for the same failure;
     ``filename`` names the input when it was given by name."""
 
     exit_code = 1
@@ -42,6 +42,13 @@ class InputError(Error, OSError):
     input could not be opened."""
 
     exit_code = 4
+
+
+class OutputError(Error, OSError):
+    """A file could not be written (exit code 6): nothing of it is left, and a file it was to replace
+    stays as it was. An OSError too."""
+
+    exit_code = 6
 
 
 class NotAWorksheet(Error, ValueError):
@@ -80,6 +87,7 @@ _BY_CODE: dict[int, type[Error]] = {
     3: FilterLoadError,
     4: InputError,
     5: NotAWorksheet,
+    6: OutputError,
     7: NoSuchSheet,
     8: DamagedWorksheet,
 }
@@ -93,7 +101,10 @@ def _rebuild(cls: type[Error], reason: str, filename: str | None, errno: int | N
 
 
 def raise_failure(code: int, reason: str, errno: int) -> NoReturn:
-    """Raises the exception of a failure the extension reports (by sc5view's exit code)."""
+    """Raises the exception of a failure the extension reports (by sc5view's exit code). sc5view's
+    usage errors (2: a format or option the writers cannot serve) are the ValueError of a bad argument."""
+    if code == 2:
+        raise ValueError(reason)
     error = _BY_CODE.get(code, InternalError)(reason)
     if isinstance(error, OSError) and errno:
         error.errno = errno

@@ -9,6 +9,7 @@ from typing import IO, TYPE_CHECKING, Iterator, List, Optional, Tuple, Union
 from . import _sc5
 from ._errors import DamagedWorksheet, Error
 from ._records import Cell, Column, DateBase, Display
+from ._write import Writable
 
 if TYPE_CHECKING:
     import pandas
@@ -33,15 +34,19 @@ def _load_filter() -> None:
 _sc5.set_record_types(Cell, Display)
 
 
-class Sheet:
+class Sheet(Writable):
     """One sheet of a workbook: its description and its non-empty cells.
 
     ``for cell in sheet`` yields the cells (sc5.Cell records) row by row, columns ascending;
-    ``len(sheet)`` is their number; ``sheet.to_pandas()`` gives them as a DataFrame.
+    ``len(sheet)`` is their number; ``sheet.to_pandas()`` gives them as a DataFrame;
+    ``sheet.write(path)``, ``sheet.to_csv(path)``, ... write it alone in sc5view's formats.
     """
 
-    def __init__(self, data: _sc5.SheetData) -> None:
+    def __init__(self, data: _sc5.SheetData, book: _sc5.Book, position: int, name: Optional[str]) -> None:
         self._data = data
+        self._book = book
+        self._position = position
+        self._name = name
         #: Position in the workbook, from 0, as ``workbook.sheets[i]`` and ``sc5.read(sheet_name=i)``
         #: take it (pandas' positions).
         self.index: int = data.index
@@ -75,6 +80,9 @@ class Sheet:
     def __repr__(self) -> str:
         return f"<sc5.Sheet {self.number}: {len(self.columns)} columns, {len(self)} cells>"
 
+    def _written(self) -> Tuple[_sc5.Book, Optional[str], List[int]]:
+        return self._book, self._name, [self._position]
+
     def to_pandas(self) -> "pandas.DataFrame":
         """The sheet as a DataFrame, like a spreadsheet: ``df.loc[6, "E"]`` is cell E6.
 
@@ -107,14 +115,16 @@ class Sheet:
         return frame
 
 
-class Workbook:
-    """A whole workbook, read at once: ``workbook.sheets`` in order (``sheets[0]`` is sheet number 1)."""
+class Workbook(Writable):
+    """A whole workbook, read at once: ``workbook.sheets`` in order (``sheets[0]`` is sheet number 1).
+    ``workbook.write(path)``, ``workbook.to_xlsx(path)``, ... write it in sc5view's formats."""
 
     def __init__(self, book: _sc5.Book, name: Optional[str]) -> None:
         #: The input's path or file object's name; None for bytes.
         self.name = name
+        self._book = book
         #: The sheets in order.
-        self.sheets: List[Sheet] = [Sheet(book.sheet(i)) for i in range(book.sheet_count)]
+        self.sheets: List[Sheet] = [Sheet(book.sheet(i), book, i, name) for i in range(book.sheet_count)]
         self._sheets_in_workbook = book.sheets_in_workbook
 
     def __len__(self) -> int:
@@ -128,6 +138,9 @@ class Workbook:
 
     def __repr__(self) -> str:
         return f"<sc5.Workbook {self.name or '(in memory)'}: {len(self.sheets)} sheets>"
+
+    def _written(self) -> Tuple[_sc5.Book, Optional[str], List[int]]:
+        return self._book, self.name, list(range(len(self.sheets)))
 
 
 def _name_of(source: Source) -> Optional[str]:

@@ -9,9 +9,11 @@ namespace sc5py {
 
 enum class FailureKind : int {
     Internal = 1,      // an unexpected failure inside the host or the filter
+    Usage = 2,         // a format or an option the writers cannot serve
     FilterLoad = 3,    // the filter library could not be loaded
     Input = 4,         // the input could not be opened or read
     NotWorksheet = 5,  // the input is not a worksheet
+    Output = 6,        // an output could not be written
     NoSuchSheet = 7,   // a sheet the workbook does not have was asked for
     Damaged = 8,       // the worksheet is damaged: its cells cannot all be read
     Interrupted = 130, // the read was cancelled (a signal handler raised in the waiting thread)

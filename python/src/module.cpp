@@ -5,6 +5,7 @@
 #include "frame_columns.h"
 #include "read_book.h"
 #include "shown_text.h"
+#include "write_book.h"
 
 #include "number_format.h"
 #include "number_text.h"
@@ -135,6 +136,15 @@ public:
         if (i >= book_.sheets.size()) throw py::index_error("no sheet " + std::to_string(i));
         return SheetHandle(book_.sheets[i]);
     }
+    // The sheets at `positions` (in the order read) written as `request` says, without the lock.
+    void write(const std::vector<size_t>& positions, WriteRequest request) const {
+        std::vector<std::shared_ptr<const StoredSheet>> sheets;
+        for (size_t i : positions) sheets.push_back(sheet(i).shared());
+        request.cut_sheets = book_.cut_sheets;
+        request.cut_cells = book_.cut_cells;
+        py::gil_scoped_release unlocked;
+        write_book(sheets, request);
+    }
 
 private:
     StoredBook book_;
@@ -253,11 +263,24 @@ PYBIND11_MODULE(_sc5, m) {
     m.def("read_bytes", &read_bytes, py::arg("data"), py::arg("sheets") = py::none(), py::arg("columns") = py::none(),
           "Reads the workbook held in a bytes-like object: the sheets and columns as read_file.");
 
+    m.def("formats", &writable_formats,
+          "The output formats of sc5view the package can write: (name, extensions, one sheet only, available).");
+
     py::class_<BookHandle>(m, "Book")
         .def_property_readonly("sheet_count", &BookHandle::sheet_count)
         .def_property_readonly("sheets_in_workbook", &BookHandle::sheets_in_workbook)
         .def_property_readonly("damage", &BookHandle::damage)
-        .def("sheet", &BookHandle::sheet, py::arg("index"));
+        .def("sheet", &BookHandle::sheet, py::arg("index"))
+        .def("write",
+             [](const BookHandle& b, const std::vector<size_t>& sheets, const std::string& path,
+                const std::string& format, const std::string& input, std::optional<unsigned> width,
+                bool guard_formulas, char delimiter, bool crlf, bool bom) {
+                 b.write(sheets, write_request(path, format, input, width, guard_formulas,
+                                               sc5view::CsvStyle{crlf, delimiter, bom}));
+             },
+             py::arg("sheets"), py::arg("path"), py::arg("format"), py::arg("input"), py::arg("width"),
+             py::arg("guard_formulas"), py::arg("delimiter"), py::arg("crlf"), py::arg("bom"),
+             "Writes the sheets at these positions to `path` in the format of that name (see formats()).");
 
     py::class_<CellIterator>(m, "CellIterator")
         .def("__iter__", [](py::object self) { return self; })

@@ -34,6 +34,7 @@ public:
     }
 
     void row(int row, std::span<const sc5view::Cell> cells) override {
+        sheet_->rows_delivered = row + 1;
         for (size_t i = 0; i < cells.size(); ++i)
             if (cells[i].kind != CellKind::Empty)
                 keep(row, static_cast<uint16_t>(sheet_->layout.first + i), cells[i]);
@@ -97,6 +98,8 @@ StoredBook read_book(const std::shared_ptr<sc5::FilterLibrary>& filter, sc5::Hos
         const sc5view::BookRead read = sc5view::read_workbook_into(filter, file, writer, std::move(options));
         book.sheets_in_workbook = read.sheets;
         book.damage = read.damage;
+        book.cut_sheets = read.cut_sheets;
+        book.cut_cells = read.cut_cells;
     } catch (const Failure&) {
         throw;
     } catch (const sc5::ReadFailure& failure) {

@@ -7,6 +7,7 @@
 #include "sheet.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,6 +85,9 @@ struct StoredSheet {
     sc5view::SheetLayout layout;
     CellStore cells;
     std::string texts;
+    // The rows the filter delivered, from row 0: one past the last row holding a cell, or a later one
+    // where a cell right of the described columns still brought its row's empty positions.
+    int32_t rows_delivered = 0;
 
     std::string_view text_of(const StoredCell& cell) const {
         return std::string_view(texts).substr(cell.text.offset, cell.text.length);
@@ -98,6 +102,9 @@ struct StoredBook {
     // Empty, or the report of the sheets the end of the file ended before their end records: the
     // workbook is cut short or damaged, and the sheets hold only what could be read.
     std::string damage;
+    // The read's findings the report is made of, for a report of other sheets shown (a write of some).
+    std::vector<int> cut_sheets;
+    std::map<int, std::string> cut_cells;
 };
 
 }  // namespace sc5py
