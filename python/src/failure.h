@@ -1,5 +1,5 @@
-// failure.h - why a workbook could not be read, in the terms of sc5view's exit codes, so that the
-// package raises an exception of the same meaning as the code sc5view would exit with.
+// failure.h - why a workbook could not be read or written, in the terms of sc5view's exit codes, so that
+// the package raises an exception of the same meaning as the code sc5view would exit with.
 #pragma once
 
 #include <stdexcept>
