@@ -25,11 +25,16 @@ inline int code_of(Exit e) { return static_cast<int>(e); }
 // outputs are removed, except for Exit::Damaged, which comes once they are written.
 class ConvertError : public std::runtime_error {
 public:
-    ConvertError(Exit code, const std::string& reason) : std::runtime_error(reason), code_(code) {}
+    ConvertError(Exit code, const std::string& reason, int error_number = 0)
+        : std::runtime_error(reason), code_(code), error_number_(error_number) {}
     Exit code() const { return code_; }
+    // The errno of a failed system call behind it, when one is known (the Python package's OSError
+    // carries it); 0 otherwise.
+    int error_number() const { return error_number_; }
 
 private:
     Exit code_;
+    int error_number_;
 };
 
 // Options the tool cannot act on; the message is one line.

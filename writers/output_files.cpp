@@ -35,7 +35,7 @@ mode_t new_file_mode() {
 }
 
 [[noreturn]] void fail(const fs::path& target, const std::string& what, int err) {
-    throw ConvertError(Exit::Output, "cannot write " + target.string() + ": " + what + std::strerror(err));
+    throw ConvertError(Exit::Output, "cannot write " + target.string() + ": " + what + std::strerror(err), err);
 }
 
 // N when `p` is /proc/self/fd/N (however it is spelt: /dev/stdout and /dev/fd/N lead there), else -1.

@@ -46,7 +46,8 @@ class InputError(Error, OSError):
 
 class OutputError(Error, OSError):
     """A file could not be written (exit code 6): nothing of it is left, and a file it was to replace
-    stays as it was. An OSError too."""
+    stays as it was. An OSError too; ``errno`` is set when a system call failed (ENOSPC: the disk is
+    full)."""
 
     exit_code = 6
 

@@ -149,7 +149,7 @@ void write_book(const std::vector<std::shared_ptr<const StoredSheet>>& sheets, c
         else
             write_stream_or_file(sheets, r, format, record);
     } catch (const ConvertError& e) {
-        throw Failure(failure_kind(e.code()), e.what());
+        throw Failure(failure_kind(e.code()), e.what(), e.error_number());
     } catch (const sc5view::UsageError& e) {
         throw Failure(FailureKind::Usage, e.what());
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 """Writing: every format sc5 writes is the file sc5view writes for the same input, byte for byte, and a
 write that fails leaves nothing behind."""
+import errno
 import os
 import sqlite3
 import subprocess
@@ -185,13 +186,14 @@ def test_a_failed_write_leaves_the_old_file_and_no_temporary_one(write, tmp_path
     # A missing folder: the temporary file cannot be made.
     with pytest.raises(sc5.OutputError, match="cannot write .*missing") as raised:
         write(book, tmp_path / "missing" / "out")
-    assert isinstance(raised.value, OSError) and raised.value.exit_code == 6
+    assert isinstance(raised.value, OSError) and raised.value.exit_code == 6 and raised.value.errno == errno.ENOENT
     # A full disk, as /dev/full is: the output is staged in TMPDIR and copied into the device once complete.
     staging = tmp_path / "staging"
     staging.mkdir()
     monkeypatch.setenv("TMPDIR", str(staging))
-    with pytest.raises(sc5.OutputError, match="No space left on device"):
+    with pytest.raises(sc5.OutputError, match="No space left on device") as raised:
         write(book, "/dev/full")
+    assert raised.value.errno == errno.ENOSPC
     assert list(staging.iterdir()) == []
     # A folder in the target's place is refused, and stays.
     (tmp_path / "taken").mkdir()
