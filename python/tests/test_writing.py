@@ -1,7 +1,6 @@
 """Writing: every format sc5 writes is the file sc5view writes for the same input, byte for byte, and a
 write that fails leaves nothing behind."""
 import errno
-import os
 import sqlite3
 import subprocess
 from pathlib import Path
