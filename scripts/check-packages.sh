@@ -3,7 +3,8 @@
 # the installed sc5view on every example workbook against its golden output, checks that it found the
 # filter by its soname without the -dev package, that the file(1) magic, the shared-mime-info type
 # and the bash completion work; then installs the Python package too and reads every
-# example with Debian's interpreter, cell for cell as the installed sc5view's JSON; removes both again.
+# example with Debian's interpreter, cell for cell as the installed sc5view's JSON, and writes its XLSX
+# byte for byte as the installed sc5view does; removes both again.
 # Needs root (or sudo).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -59,7 +60,8 @@ step "install $(basename "$python")"
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$python" >/dev/null
 for name in showcase budget wide; do
   /usr/bin/sc5view --format json "$root/examples/$name.cal" >"$work/$name.json"
-  (cd "$work" && /usr/bin/python3 - "$root/examples/$name.cal" "$work/$name.json") <<'PY'
+  /usr/bin/sc5view "$root/examples/$name.cal" -o "$work/$name.xlsx"
+  (cd "$work" && /usr/bin/python3 - "$root/examples/$name.cal" "$work/$name.json" "$work/$name.xlsx") <<'PY'
 import json, os, sys
 import sc5
 assert os.path.realpath(sc5.FILTER_PATH).startswith("/usr/lib/"), sc5.FILTER_PATH
@@ -74,6 +76,11 @@ if got != want:
     diff = next(i for i, (a, b) in enumerate(zip(got + [None] * len(want), want + [None] * len(got))) if a != b)
     sys.exit(f"check-packages: sc5 reads {sys.argv[1]} otherwise at cell {diff}: {got[diff:diff + 1]} != {want[diff:diff + 1]}")
 print(f"check-packages: sc5 reads {os.path.basename(sys.argv[1])}: {len(got)} cells as sc5view's JSON")
+book.to_xlsx(sys.argv[3] + ".sc5.xlsx")
+with open(sys.argv[3], "rb") as a, open(sys.argv[3] + ".sc5.xlsx", "rb") as b:
+    if a.read() != b.read():
+        sys.exit(f"check-packages: sc5 writes {sys.argv[1]} as XLSX otherwise than sc5view")
+print(f"check-packages: sc5 writes {os.path.basename(sys.argv[1])} as sc5view's XLSX")
 PY
 done
 

@@ -56,8 +56,9 @@ class Writable:
                sep: str = ",", lineterminator: str = "\r\n", bom: bool = False) -> None:
         if not isinstance(path, (str, os.PathLike)):
             raise TypeError(f"sc5 writes to a path, not to {type(path).__name__}")
-        if len(sep) != 1:
-            raise ValueError(f"sep must be one character, not {sep!r}")
+        # One byte, and none that CSV quoting itself uses, as sc5view's --delimiter takes.
+        if len(sep) != 1 or not sep.isascii() or sep in '"\r\n':
+            raise ValueError(f"sep must be one ASCII character other than a quote or a line break, not {sep!r}")
         if lineterminator not in ("\r\n", "\n"):
             raise ValueError(f"lineterminator is '\\r\\n' or '\\n', not {lineterminator!r}")
         if width is not None and width < 1:
@@ -68,10 +69,10 @@ class Writable:
                    sep, lineterminator == "\r\n", bom)
 
     def write(self, path: Path, format: Optional[str] = None, **options: object) -> None:
-        """Writes to `path` in the format its extension names (as sc5view's -o: .xlsx, .ods, .csv,
-        .tsv (CSV with tabs), .json, .jsonl, .txt, .sqlite or .db), or in the format named by `format` ("xlsx", "ods",
-        "csv", "json", "jsonl", "text", "sqlite"). `options` are those of the format's own method
-        (to_csv's, to_text's). The file appears only once it is complete: a write that fails leaves
+        """Writes to `path` in the format its extension names (as sc5view's -o: .xlsx, .ods, .csv, .tsv
+        (CSV with tabs), .json, .jsonl, .txt, .sqlite, .db, .sqlite3), or in the format named by `format`
+        ("xlsx", "ods", "csv", "json", "jsonl", "text", "sqlite"). `options` are those of the format's
+        own method (to_csv's, to_text's). The file appears only once it is complete: a write that fails leaves
         nothing of it, and a file it would replace stays as it was.
 
         Raises ValueError for a format it cannot write (a CSV of several sheets; one this build lacks),
