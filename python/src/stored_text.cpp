@@ -36,6 +36,12 @@ std::string cp437_of_utf8(std::string_view utf8) {
     std::string bytes;
     bytes.reserve(utf8.size());
     for (size_t at = 0; at < utf8.size();) {
+        // Printable ASCII, nearly every character of most texts, stands for itself.
+        const auto c = static_cast<unsigned char>(utf8[at]);
+        if (c >= 0x20 && c < 0x7F) {
+            bytes += utf8[at++];
+            continue;
+        }
         const auto found = table.find(next_character(utf8, at));
         if (found != table.end()) bytes += found->second;
     }
