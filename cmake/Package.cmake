@@ -62,8 +62,9 @@ python3 (<< ${Python3_VERSION_MAJOR}.${SC5_PY_NEXT}), python3-numpy, python3-pan
   set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-dask, python3-distributed")
   set(CPACK_DEBIAN_PYTHON_DESCRIPTION "SuperCalc 5 worksheets in Python
 The module sc5 reads SuperCalc 5 worksheets into cell records and pandas
-DataFrames through the same filter and rendering library as sc5view, so every
-cell and every shown text is the one sc5view gives.")
+DataFrames, and writes them as XLSX, ODS, CSV, JSON, text or SQLite, through
+the same filter, rendering library and writers as sc5view, so every cell,
+every shown text and every file written is the one sc5view gives.")
 endif()
 
 include(CPack)
