@@ -188,7 +188,7 @@ def test_a_failed_write_leaves_the_old_file_and_no_temporary_one(write, tmp_path
     with pytest.raises(sc5.OutputError, match="cannot write .*missing") as raised:
         write(book, tmp_path / "missing" / "out")
     assert isinstance(raised.value, OSError) and raised.value.exit_code == 6 and raised.value.errno == errno.ENOENT
-    # A full disk, as /dev/full is: the output is staged in TMPDIR and copied into the device once complete.
+    # A full disk, as /dev/full stands for one: ENOSPC, and no temporary file left in TMPDIR.
     staging = tmp_path / "staging"
     staging.mkdir()
     monkeypatch.setenv("TMPDIR", str(staging))
