@@ -96,7 +96,7 @@ def test_a_sheet_is_written_as_sc5view_sheet_n_writes_it(name, file, write, opti
     for sheet in workbook.sheets:
         mine, theirs = tmp_path / f"sc5-{sheet.index}-{file}", tmp_path / f"sc5view-{sheet.index}-{file}"
         write(sheet, mine)
-        assert mine.read_bytes() == sc5view_file(sc5view, path, theirs, "--sheet", sheet.index + 1, *options)
+        assert mine.read_bytes() == sc5view_file(sc5view, path, theirs, "--sheet", sheet.number, *options)
 
 
 def test_a_workbook_held_in_memory_is_named_as_sc5view_names_standard_input(books, sc5view, tmp_path, fixed_date):
