@@ -8,6 +8,8 @@ from typing import TYPE_CHECKING, Any, Dict, Hashable, Iterable, List, Optional,
 import numpy as np
 from numpy.typing import NDArray
 
+from ._assemble import frame_of_grid
+
 if TYPE_CHECKING:
     import pandas
 
@@ -45,9 +47,7 @@ class Grid:
 
 
 def kinds_frame(kinds: NDArray[Any], index: "pandas.Index", columns: "pandas.Index") -> "pandas.DataFrame":
-    import pandas as pd
-
-    return pd.DataFrame(kinds, index=index, columns=columns, copy=False)
+    return frame_of_grid(kinds, index, columns)
 
 
 _registered = False
@@ -59,9 +59,8 @@ def set_kinds(frame: "pandas.DataFrame", kinds: NDArray[Any]) -> None:
     if not _registered:  # here, not at import: importing sc5 does not import pandas
         register_accessor()
         _registered = True
-    grid = kinds_frame(kinds, frame.index, frame.columns)
-    frame.attrs["sc5_kinds"] = grid
-    frame.attrs["errors"] = grid == ERROR
+    frame.attrs["sc5_kinds"] = kinds_frame(kinds, frame.index, frame.columns)
+    frame.attrs["errors"] = frame_of_grid(kinds == ERROR, frame.index, frame.columns)
 
 
 def _skipped(positions: NDArray[Any], skiprows: Any) -> NDArray[Any]:

@@ -1,10 +1,11 @@
 """Workbooks and sheets: sc5.open and sc5.read."""
 from __future__ import annotations
 
+import functools
 import io
 import os
 import threading
-from typing import IO, TYPE_CHECKING, Iterator, List, Optional, Tuple, Union
+from typing import IO, TYPE_CHECKING, Any, Dict, Iterator, List, Optional, Tuple, Union
 
 from . import _sc5
 from ._errors import DamagedWorksheet, Error
@@ -83,6 +84,10 @@ class Sheet(Writable):
     def _written(self) -> Tuple[_sc5.Book, Optional[str], List[int]]:
         return self._book, self._name, [self._position]
 
+    def __reduce__(self) -> Tuple[object, Tuple[Optional[str], bytes]]:
+        # A sheet travels (pickle, dask) as the compact bytes of its cells, not an object per cell.
+        return _sheet_of_bytes, (self._name, self._book.pack([self._position]))
+
     def to_pandas(self) -> "pandas.DataFrame":
         """The sheet as a DataFrame, like a spreadsheet: ``df.loc[6, "E"]`` is cell E6.
 
@@ -99,20 +104,33 @@ class Sheet(Writable):
           where the sheet holds an error; ``df.sc5.errors`` gives it aligned with a slice of the frame
           (``df.sc5.kinds`` and ``df.sc5.styles`` too).
         """
-        import pandas as pd
+        return frame_of_parts(self._data.frame_parts())
 
-        from ._frame import set_kinds
 
-        rows, names, arrays, _mask, kinds, _marks = self._data.frame_columns()
-        index = pd.RangeIndex(1, rows + 1, name="row")
-        columns = pd.Index(names, dtype=object)
-        # Each column keeps the type it was built with: given an array of objects without a type,
-        # pandas would take texts that look like dates for date-times ('' a NaT, 'now' the clock).
-        series = {j: pd.Series(a, index=index, dtype=a.dtype, copy=False) for j, a in enumerate(arrays)}
-        frame = pd.DataFrame(series, index=index, copy=False)
-        frame.columns = columns
-        set_kinds(frame, kinds)
-        return frame
+def frame_of_parts(parts: Tuple[Any, ...]) -> "pandas.DataFrame":
+    """Sheet.to_pandas's frame of the extension's frame_parts, wherever they were made."""
+    import pandas as pd
+
+    from ._assemble import frame_of_blocks
+    from ._frame import set_kinds
+
+    rows, names, types, floats, dates, objects, _mask, kinds, _marks = parts
+    at: Dict[str, List[int]] = {"f": [], "M": [], "O": []}
+    for j, code in enumerate(types):
+        at[code].append(j)
+    blocks = [(floats, at["f"]), (dates, at["M"]), (_sc5.unpack_objects(*objects), at["O"])]
+    frame = frame_of_blocks(blocks, pd.RangeIndex(1, rows + 1, name="row"), _column_index(tuple(names)).view())
+    set_kinds(frame, kinds)
+    return frame
+
+
+@functools.lru_cache(maxsize=256)
+def _column_index(names: Tuple[str, ...]) -> "pandas.Index":
+    """The Index of these column names, made once: frames get views of it (a name set on one frame's
+    columns stays there) and most sheets have the same few columns."""
+    import pandas as pd
+
+    return pd.Index(names, dtype=object)
 
 
 class Workbook(Writable):
@@ -141,6 +159,22 @@ class Workbook(Writable):
 
     def _written(self) -> Tuple[_sc5.Book, Optional[str], List[int]]:
         return self._book, self.name, list(range(len(self.sheets)))
+
+    def __reduce__(self) -> Tuple[object, Tuple[Optional[str], bytes]]:
+        # A workbook travels (pickle, dask) as the compact bytes of its sheets: their cells as the
+        # extension holds them and their texts in one buffer, checked for form and version on arrival.
+        return _workbook_of_bytes, (self.name, self._book.pack(list(range(len(self.sheets)))))
+
+
+def _workbook_of_bytes(name: Optional[str], packed: bytes) -> Workbook:
+    return Workbook(_sc5.unpack_book(packed), name)
+
+
+def _sheet_of_bytes(name: Optional[str], packed: bytes) -> Sheet:
+    book = _sc5.unpack_book(packed)
+    if book.sheet_count != 1:
+        raise ValueError("sc5 sheet bytes hold no sheet or several")
+    return Sheet(book.sheet(0), book, 0, name)
 
 
 def _name_of(source: Source) -> Optional[str]:

@@ -30,9 +30,11 @@ from __future__ import annotations
 
 import fnmatch
 import os
-from typing import TYPE_CHECKING, Any, Callable, Dict, Iterable, Iterator, List, NamedTuple, Optional, Union
+import warnings as warnings_module
+from typing import TYPE_CHECKING, Any, Callable, Dict, Iterable, Iterator, List, NamedTuple, Optional, Tuple, Union
 
-from ._errors import DamagedWorksheet, Error
+from . import _transport
+from ._errors import DamagedWorksheet, DamagedWorksheetWarning, Error
 from ._workbook import Workbook, open as open_workbook
 
 if TYPE_CHECKING:
@@ -53,12 +55,14 @@ PathsOrFolder = Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathLike[
 class FileResult(NamedTuple):
     """What became of one file: `value` is what `convert` returned, or None after a failure;
     `error_type` is the failure's exception name (NotAWorksheet, KilledWorker, ...) and `error` its
-    message."""
+    message; `warnings` the messages of the DamagedWorksheetWarnings the file gave (on_damaged="warn"),
+    which the client raises again as the results arrive."""
 
     path: str
     value: Any
     error_type: Optional[str] = None
     error: Optional[str] = None
+    warnings: Tuple[str, ...] = ()
 
     @property
     def ok(self) -> bool:
@@ -90,16 +94,34 @@ def every_sheet(path: str) -> Dict[int, "pandas.DataFrame"]:
     return {sheet.index: sheet.to_pandas() for sheet in open_workbook(path).sheets}
 
 
+_ON_DAMAGED = ("raise", "warn", "keep")
+
+
+def _partial(convert: Callable[[str], Any], workbook: Optional[Workbook]) -> Any:
+    """What the default conversion or sc5.open makes of what a damaged workbook held; None for another
+    convert, which cannot be given a workbook instead of a path."""
+    if workbook is None:
+        return None
+    if convert is every_sheet:
+        return _transport.PackedSheets(workbook)
+    if convert is open_workbook:
+        return workbook
+    return None
+
+
 def convert_file(path: str, convert: Callable[[str], Any] = every_sheet, on_damaged: str = "raise") -> FileResult:
-    """Runs `convert` on one file, in a worker; a failure of the workbook becomes the result. With
-    on_damaged="keep" and the default conversion, a damaged workbook's result holds the frames of what
-    could be read besides its DamagedWorksheet and message."""
+    """Runs `convert` on one file, in a worker; a failure of the workbook becomes the result. With the
+    default conversion or sc5.open, a damaged workbook gives what could be read: on_damaged="keep"
+    with its DamagedWorksheet and message, "warn" as a result of its own with the message among its
+    warnings (and a partial result of another convert is None)."""
     try:
+        if convert is every_sheet:  # the frames are made on arrival, from their parts
+            return FileResult(path, _transport.PackedSheets(open_workbook(path)))
         return FileResult(path, convert(path))
     except DamagedWorksheet as damaged:
-        kept = None
-        if on_damaged == "keep" and convert is every_sheet and damaged.workbook is not None:
-            kept = {sheet.index: sheet.to_pandas() for sheet in damaged.workbook.sheets}
+        kept = None if on_damaged == "raise" else _partial(convert, damaged.workbook)
+        if on_damaged == "warn":
+            return FileResult(path, kept, warnings=(str(damaged),))
         return FileResult(path, kept, type(damaged).__name__, str(damaged))
     except Error as error:
         return FileResult(path, None, type(error).__name__, str(error))
@@ -107,8 +129,16 @@ def convert_file(path: str, convert: Callable[[str], Any] = every_sheet, on_dama
 
 def convert_batch(paths: List[str], convert: Callable[[str], Any] = every_sheet,
                   on_damaged: str = "raise") -> List[FileResult]:
-    """convert_file for each of a task's files."""
-    return [convert_file(path, convert, on_damaged) for path in paths]
+    """convert_file for each of a task's files, their values packed for the way back: the frames in
+    them as a few arrays each (see sc5._transport), not an object per cell."""
+    return [r._replace(value=_transport.pack(r.value)) for r in (convert_file(p, convert, on_damaged) for p in paths)]
+
+
+def _arrived(result: FileResult) -> FileResult:
+    """A result back on the client: its frames rebuilt, its warnings raised here."""
+    for message in result.warnings:
+        warnings_module.warn(DamagedWorksheetWarning(message), stacklevel=3)
+    return result._replace(value=_transport.unpack(result.value))
 
 
 def batches(paths: List[str], batch_bytes: int = BATCH_BYTES) -> List[List[str]]:
@@ -151,21 +181,23 @@ def iter_archive(client: "Client", source: PathsOrFolder, convert: Callable[[str
     """The FileResults of read_archive as their tasks complete, in no fixed order."""
     from distributed import as_completed
 
-    if on_damaged not in ("raise", "keep"):
-        raise ValueError(f"on_damaged must be raise or keep, not {on_damaged!r}")
+    if on_damaged not in _ON_DAMAGED:
+        raise ValueError(f"on_damaged must be raise, warn or keep, not {on_damaged!r}")
     paths = worksheet_paths(source, pattern)
     groups = batches(paths, _batch_bytes_for(client, paths, batch_bytes))
     futures = client.map(convert_batch, groups, convert=convert, on_damaged=on_damaged, pure=False,  # type: ignore[no-untyped-call]
                          retries=retries)
     paths_of = {future.key: group for future, group in zip(futures, groups)}
-    for future in as_completed(futures):  # type: ignore[no-untyped-call]
-        try:
-            results = future.result()
-        except Exception as error:  # the task itself failed: KilledWorker, or convert's own exception
+    # Results are fetched in the background as their tasks end, while earlier ones are rebuilt here.
+    for future, outcome in as_completed(futures, with_results=True, raise_errors=False):  # type: ignore[no-untyped-call]
+        if future.status == "finished":
+            results = outcome
+        else:  # the task itself failed: KilledWorker, or convert's own exception; or it was cancelled
+            error = outcome[1] if isinstance(outcome, tuple) else outcome
             results = [FileResult(path, None, type(error).__name__, str(error)) for path in paths_of[future.key]]
-        finally:
-            future.release()
-        yield from results
+        future.release()
+        for result in results:
+            yield _arrived(result)
 
 
 def read_archive(client: "Client", source: PathsOrFolder, convert: Callable[[str], Any] = every_sheet, *,
@@ -174,9 +206,11 @@ def read_archive(client: "Client", source: PathsOrFolder, convert: Callable[[str
     """Converts every worksheet of a folder (its files and its subfolders' that match `pattern`, in any
     case) or of a list of paths on the cluster behind `client`, and returns one FileResult per file in
     input order. `convert` (default every_sheet: {sheet index: DataFrame}) runs in the workers and
-    must be picklable. Files share tasks of up to `batch_bytes` (by default a size that gives each
-    worker a few tasks, at most BATCH_BYTES). A damaged workbook's result is its DamagedWorksheet; with
-    on_damaged="keep" (and the default convert) it holds the frames of what could be read too."""
+    must be picklable; convert=sc5.open brings the workbooks themselves. Files share tasks of up to
+    `batch_bytes` (by default a size that gives each worker a few tasks, at most BATCH_BYTES). A
+    damaged workbook's result is its DamagedWorksheet; with on_damaged="keep" (and the default convert
+    or sc5.open) it holds what could be read too; with on_damaged="warn" the result holds what could
+    be read and the client raises a DamagedWorksheetWarning with the message, as sc5.read does."""
     paths = worksheet_paths(source, pattern)
     done = {r.path: r for r in iter_archive(client, paths, convert, batch_bytes=batch_bytes, retries=retries,
                                             on_damaged=on_damaged)}

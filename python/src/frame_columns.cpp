@@ -3,14 +3,14 @@
 // columns of Python objects need it.
 #include "frame_columns.h"
 
+#include "failure.h"
+#include "object_columns.h"
 #include "shown_date.h"
 #include "shown_text.h"
 
 #include "number_format.h"
 
 #include <pybind11/numpy.h>
-
-#include <datetime.h>
 
 #include <chrono>
 #include <cmath>
@@ -23,7 +23,6 @@
 namespace sc5py {
 
 namespace py = pybind11;
-namespace chr = std::chrono;
 using sc5view::CellKind;
 
 namespace {
@@ -138,58 +137,79 @@ void fill_plain(const StoredSheet& sheet, const FramePlan& plan, const std::vect
     }
 }
 
-// A new reference to the datetime.datetime of a count of seconds from 1970-01-01.
-PyObject* python_datetime(int64_t seconds) {
-    const int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
-    const auto of_day = static_cast<int>(seconds - days * 86400);
-    const chr::year_month_day ymd{chr::sys_days{chr::days{days}}};
-    return PyDateTime_FromDateAndTime(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-                                      static_cast<int>(static_cast<unsigned>(ymd.day())), of_day / 3600,
-                                      of_day / 60 % 60, of_day % 60, 0);
+// Where each column goes: the block of its type and its row there.
+struct BlockPlan {
+    std::vector<size_t> row_of;  // per column of the frame
+    size_t rows_of[3] = {0, 0, 0};  // per ColumnType: the block's rows (its columns)
+};
+
+BlockPlan plan_blocks(const FramePlan& plan) {
+    BlockPlan blocks;
+    for (ColumnType type : plan.types) blocks.row_of.push_back(blocks.rows_of[static_cast<int>(type)]++);
+    return blocks;
 }
 
-// A new reference to the object a cell stands for in a column of objects.
-PyObject* cell_object(const StoredSheet& sheet, const StoredCell& cell, std::optional<int64_t> date,
-                      PyObject* missing) {
-    switch (cell.kind()) {
-    case CellKind::Text: {
-        const std::string_view text = sheet.text_of(cell);
-        return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
-    }
-    case CellKind::Number: return date ? python_datetime(*date) : PyFloat_FromDouble(cell.value);
-    case CellKind::Error:
-    case CellKind::Empty: break;
-    }
-    Py_INCREF(missing);
-    return missing;
-}
-
-void fill_objects(const StoredSheet& sheet, const FramePlan& plan, const std::vector<void*>& data, size_t rows) {
-    const std::vector<ColumnType>& types = plan.types;
-    const py::float_ missing(std::nan(""));
-    const sc5view::SheetLayout& layout = sheet.layout;
-    std::vector<size_t> filled(types.size(), 0);  // rows of each column set so far
-    auto fill_missing = [&](size_t j, size_t up_to) {
-        auto** slots = static_cast<PyObject**>(data[j]);
-        for (; filled[j] < up_to; ++filled[j]) {
-            Py_INCREF(missing.ptr());
-            slots[filled[j]] = missing.ptr();
-        }
+// The cells of the object columns as packed objects: a tag per slot of the block (column by column,
+// every row), and the values of each column in row order, the columns one after another. Cells come
+// row by row, so a first pass finds where each column's values begin.
+PackedObjects pack_cells(const StoredSheet& sheet, const FramePlan& plan, const BlockPlan& blocks, size_t rows) {
+    struct Counts {
+        size_t floats = 0, texts = 0, text_bytes = 0, dates = 0;
     };
+    const sc5view::SheetLayout& layout = sheet.layout;
+    const size_t columns = blocks.rows_of[static_cast<int>(ColumnType::Object)];
+    std::vector<Counts> at(columns + 1);  // counts, then the start of each column's values
+    DateCursor count_dates(plan);
+    for (size_t i = 0; i < sheet.cells.size(); ++i) {
+        const StoredCell& cell = sheet.cells[i];
+        const size_t j = cell.column - layout.first;
+        if (plan.types[j] != ColumnType::Object) continue;
+        Counts& c = at[blocks.row_of[j] + 1];
+        if (cell.kind() == CellKind::Text) {
+            ++c.texts;
+            c.text_bytes += cell.text.length;
+        } else if (cell.kind() == CellKind::Number) {
+            ++(count_dates.at(i) ? c.dates : c.floats);
+        }
+    }
+    for (size_t o = 1; o <= columns; ++o) {
+        at[o].floats += at[o - 1].floats;
+        at[o].texts += at[o - 1].texts;
+        at[o].text_bytes += at[o - 1].text_bytes;
+        at[o].dates += at[o - 1].dates;
+    }
+    if (at[columns].text_bytes > UINT32_MAX) throw Failure(FailureKind::Internal, "a sheet's texts pass 4 GiB");
+    PackedObjects packed;
+    packed.tags.assign(columns * rows, kMissingTag);
+    packed.floats.resize(at[columns].floats);
+    packed.texts.resize(at[columns].text_bytes);
+    packed.text_ends.resize(at[columns].texts);
+    packed.micros.resize(at[columns].dates);
     DateCursor dates(plan);
     for (size_t i = 0; i < sheet.cells.size(); ++i) {
         const StoredCell& cell = sheet.cells[i];
         const size_t j = cell.column - layout.first;
-        if (types[j] != ColumnType::Object) continue;
-        const auto r = static_cast<size_t>(cell.row);
-        fill_missing(j, r);
-        PyObject* object = cell_object(sheet, cell, dates.at(i), missing.ptr());
-        if (!object) throw py::error_already_set();
-        static_cast<PyObject**>(data[j])[r] = object;
-        filled[j] = r + 1;
+        if (plan.types[j] != ColumnType::Object) continue;
+        const size_t o = blocks.row_of[j];
+        Counts& next = at[o];
+        uint8_t& tag = packed.tags[o * rows + static_cast<size_t>(cell.row)];
+        if (cell.kind() == CellKind::Text) {
+            const std::string_view text = sheet.text_of(cell);
+            std::memcpy(packed.texts.data() + next.text_bytes, text.data(), text.size());
+            next.text_bytes += text.size();
+            packed.text_ends[next.texts++] = static_cast<uint32_t>(next.text_bytes);
+            tag = kTextTag;
+        } else if (cell.kind() == CellKind::Number) {
+            if (const std::optional<int64_t> seconds = dates.at(i)) {
+                packed.micros[next.dates++] = *seconds * 1'000'000;
+                tag = kDateTimeTag;
+            } else {
+                packed.floats[next.floats++] = cell.value;
+                tag = kFloatTag;
+            }
+        }
     }
-    for (size_t j = 0; j < types.size(); ++j)
-        if (types[j] == ColumnType::Object) fill_missing(j, rows);
+    return packed;
 }
 
 py::dtype dtype_of(ColumnType type) {
@@ -203,41 +223,67 @@ py::dtype dtype_of(ColumnType type) {
 
 }  // namespace
 
-py::tuple frame_columns(const StoredSheet& sheet, const std::vector<std::string>& missing_texts) {
-    if (!PyDateTimeAPI) PyDateTime_IMPORT;
-    if (!PyDateTimeAPI) throw py::error_already_set();
+py::tuple frame_parts(const StoredSheet& sheet, const std::vector<std::string>& missing_texts) {
     const sc5view::SheetLayout& layout = sheet.layout;
     const auto rows = static_cast<size_t>(sheet.row_count());
     FramePlan plan;
+    BlockPlan blocks;
     {
         py::gil_scoped_release unlocked;
         plan = plan_frame(sheet);
+        blocks = plan_blocks(plan);
     }
-
+    const auto height = static_cast<py::ssize_t>(rows);
     py::list names;
-    py::list arrays;
-    std::vector<void*> data;
+    std::string codes;
     for (size_t j = 0; j < plan.types.size(); ++j) {
         names.append(layout.columns[layout.first + j].name);
-        // An array of objects comes zero-filled, every slot null until fill_objects sets it.
-        py::array column(dtype_of(plan.types[j]), std::vector<py::ssize_t>{static_cast<py::ssize_t>(rows)});
-        data.push_back(column.mutable_data());
-        arrays.append(std::move(column));
+        codes += "fMO"[static_cast<int>(plan.types[j])];
     }
-    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(plan.types.size())};
+    py::array float_block(dtype_of(ColumnType::Float),
+                          {static_cast<py::ssize_t>(blocks.rows_of[static_cast<int>(ColumnType::Float)]), height});
+    py::array date_block(dtype_of(ColumnType::DateTime),
+                         {static_cast<py::ssize_t>(blocks.rows_of[static_cast<int>(ColumnType::DateTime)]), height});
+    std::vector<void*> data;
+    for (size_t j = 0; j < plan.types.size(); ++j) {
+        py::array& block = plan.types[j] == ColumnType::Float ? float_block : date_block;
+        data.push_back(plan.types[j] == ColumnType::Object
+                           ? nullptr
+                           : static_cast<char*>(block.mutable_data()) + blocks.row_of[j] * rows * sizeof(double));
+    }
+    const std::vector<py::ssize_t> shape{height, static_cast<py::ssize_t>(plan.types.size())};
     py::array_t<bool> mask(shape);
     py::array_t<uint8_t> kinds(shape);
     py::array_t<uint8_t> marks(shape);
     bool* mask_data = mask.mutable_data();
     uint8_t* kinds_data = kinds.mutable_data();
     uint8_t* marks_data = marks.mutable_data();
+    PackedObjects objects;
     {
         py::gil_scoped_release unlocked;
         const std::unordered_set<std::string_view> missing(missing_texts.begin(), missing_texts.end());
         fill_plain(sheet, plan, data, mask_data, kinds_data, marks_data, missing, rows);
+        objects = pack_cells(sheet, plan, blocks, rows);
     }
-    fill_objects(sheet, plan, data, rows);
-    return py::make_tuple(rows, names, arrays, mask, kinds, marks);
+    const py::tuple packed = packed_arrays(
+        objects, {static_cast<py::ssize_t>(blocks.rows_of[static_cast<int>(ColumnType::Object)]), height});
+    return py::make_tuple(rows, names, py::str(codes), float_block, date_block, packed, mask, kinds, marks);
+}
+
+py::tuple frame_columns(const StoredSheet& sheet, const std::vector<std::string>& missing_texts) {
+    const py::tuple parts = frame_parts(sheet, missing_texts);
+    const py::tuple packed = parts[5];
+    const py::array objects = unpack_objects(packed[0].cast<py::array>(), packed[1].cast<FlatArray<double>>(),
+                                             packed[2].cast<FlatArray<uint8_t>>(), packed[3].cast<FlatArray<uint32_t>>(),
+                                             packed[4].cast<FlatArray<int64_t>>());
+    const py::object blocks[3] = {parts[3], parts[4], objects};
+    size_t next[3] = {0, 0, 0};
+    py::list arrays;
+    for (const char code : parts[2].cast<std::string>()) {
+        const int type = code == 'f' ? 0 : code == 'M' ? 1 : 2;
+        arrays.append(blocks[type][py::int_(next[type]++)]);
+    }
+    return py::make_tuple(parts[0], parts[1], arrays, parts[6], parts[7], parts[8]);
 }
 
 py::list shown_columns(const StoredSheet& sheet) {

@@ -21,6 +21,14 @@ namespace sc5py {
 // fills the arrays that hold no Python objects.
 pybind11::tuple frame_columns(const StoredSheet& sheet, const std::vector<std::string>& missing_texts);
 
+// The same in blocks, as a DataFrame holds them, and with the object columns packed (see
+// object_columns.h), so that they can cross to another process before any Python object is made:
+// (row count, [column names], a str of each column's type: f float64, M datetime64[ns], O objects,
+// the float64 columns as a block of columns x rows, the datetime64[ns] ones likewise, the object
+// columns packed with tags of columns x rows, error mask, grid of kinds, grid of text marks). Filled
+// without the interpreter lock.
+pybind11::tuple frame_parts(const StoredSheet& sheet, const std::vector<std::string>& missing_texts);
+
 // The shown texts of the cells as one array of objects per column, like frame_columns's: str, and
 // NaN where there is no cell.
 pybind11::list shown_columns(const StoredSheet& sheet);

@@ -1,8 +1,10 @@
 // module.cpp - the extension module _sc5: loading the filter, reading a workbook with the interpreter
 // lock released, and the stored sheets as cell records and DataFrame columns. The public API is the
 // Python package sc5 around it.
+#include "book_bytes.h"
 #include "failure.h"
 #include "frame_columns.h"
+#include "object_columns.h"
 #include "read_book.h"
 #include "shown_text.h"
 #include "write_book.h"
@@ -136,6 +138,17 @@ public:
         if (i >= book_.sheets.size()) throw py::index_error("no sheet " + std::to_string(i));
         return SheetHandle(book_.sheets[i]);
     }
+    // The sheets at `positions` with the book's counts and damage report as one byte string (their
+    // cells as held, their texts' one buffer), for another process.
+    py::bytes pack(const std::vector<size_t>& positions) const {
+        for (size_t i : positions) sheet(i);  // each one there
+        std::string bytes;
+        {
+            py::gil_scoped_release unlocked;
+            bytes = pack_book(book_, positions);
+        }
+        return py::bytes(bytes);
+    }
     // The sheets at `positions` (in the order read) written as `request` says, without the lock.
     void write(const std::vector<size_t>& positions, WriteRequest request) const {
         std::vector<std::shared_ptr<const StoredSheet>> sheets;
@@ -226,6 +239,13 @@ BookHandle read_bytes(const py::buffer& source, const std::optional<std::vector<
     }));
 }
 
+BookHandle unpack_book_handle(const py::buffer& source) {
+    const py::buffer_info info = source.request();
+    const std::string_view bytes(static_cast<const char*>(info.ptr), static_cast<size_t>(info.size * info.itemsize));
+    py::gil_scoped_release unlocked;
+    return BookHandle(unpack_book(bytes));
+}
+
 // Failures become the package's exceptions: sc5._errors.raise_failure(code, message, errno).
 void translate_failure(std::exception_ptr p) {
     try {
@@ -271,6 +291,8 @@ PYBIND11_MODULE(_sc5, m) {
         .def_property_readonly("sheets_in_workbook", &BookHandle::sheets_in_workbook)
         .def_property_readonly("damage", &BookHandle::damage)
         .def("sheet", &BookHandle::sheet, py::arg("index"))
+        .def("pack", &BookHandle::pack, py::arg("positions"),
+             "The sheets at `positions` and the book's damage report as bytes for unpack_book.")
         .def("write",
              [](const BookHandle& b, const std::vector<size_t>& sheets, const std::string& path,
                 const std::string& format, const std::string& input, std::optional<unsigned> width,
@@ -315,5 +337,18 @@ PYBIND11_MODULE(_sc5, m) {
                  return frame_columns(s.sheet(), missing_texts);
              },
              py::arg("missing_texts") = std::vector<std::string>{})
+        .def("frame_parts",
+             [](const SheetHandle& s, const std::vector<std::string>& missing_texts) {
+                 return frame_parts(s.sheet(), missing_texts);
+             },
+             py::arg("missing_texts") = std::vector<std::string>{})
         .def("shown_columns", [](const SheetHandle& s) { return shown_columns(s.sheet()); });
+
+    m.def("pack_objects", &pack_objects, py::arg("objects"),
+          "A column of floats, strs, naive date-times and Nones as (tags, floats, texts, text_ends, micros), or\n"
+          "None when it holds anything else.");
+    m.def("unpack_objects", &unpack_objects, py::arg("tags"), py::arg("floats"), py::arg("texts"),
+          py::arg("text_ends"), py::arg("micros"), "The column of objects of pack_objects's arrays.");
+    m.def("unpack_book", &unpack_book_handle, py::arg("data"),
+          "The Book of Book.pack's bytes; ValueError when they are not sound bytes of this form and version.");
 }

@@ -190,3 +190,53 @@ def test_the_cells_frame_accounts_for_every_file_and_survives_a_killed_worker(ge
         assert set(cells["sheet"]) == {s.number for s in sc5.open(archive / name).sheets if len(s)}
         numbers = cells[cells["kind"] == "number"]
         assert numbers["value"].notna().all() and cells.loc[cells["kind"] == "text", "text"].notna().all()
+
+
+def test_workbooks_frames_and_warnings_cross_the_cluster(generated, tmp_path):
+    archive = tmp_path / "archive"
+    archive.mkdir()
+    for path in EXAMPLES + [generated / "typed.cal", generated / "dense1.cal"]:
+        shutil.copy(path, archive / path.name)
+    data = (REPO / "examples" / "showcase.cal").read_bytes()
+    cut = archive / "cut.cal"
+    cut.write_bytes(data[: len(data) * 2 // 3])
+    (archive / "notes.cal").write_text("not a worksheet\n")
+    with pytest.raises(sc5.DamagedWorksheet) as raised:
+        sc5.open(cut)
+    partial, message = raised.value.workbook, str(raised.value)
+    with pytest.warns(sc5.DamagedWorksheetWarning) as warned_here:  # what sc5.read does on this machine
+        sc5.read(cut, sheet_name=None, on_damaged="warn")
+    read_all = functools.partial(sc5.read, sheet_name=None)
+
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
+                      silence_logs=logging.CRITICAL) as cluster, Client(cluster) as client:
+        books = sc5.distributed.read_archive(client, archive, sc5.open)
+        kept_books = sc5.distributed.read_archive(client, archive, sc5.open, on_damaged="keep")
+        with pytest.warns(sc5.DamagedWorksheetWarning) as warned:
+            frames = sc5.distributed.read_archive(client, archive, on_damaged="warn")
+        read = sc5.distributed.read_archive(client, archive, read_all)
+
+    by_name = {Path(r.path).name: r for r in books}
+    assert (by_name["cut.cal"].error_type, by_name["cut.cal"].value) == ("DamagedWorksheet", None)
+    assert by_name["notes.cal"].error_type == "NotAWorksheet"
+    for name, r in by_name.items():
+        if name in ("cut.cal", "notes.cal"):
+            continue
+        local = sc5.open(r.path)
+        assert isinstance(r.value, sc5.Workbook) and r.value.name == r.path
+        assert [list(s) for s in r.value.sheets] == [list(s) for s in local.sheets]
+    kept = {Path(r.path).name: r for r in kept_books}["cut.cal"]
+    assert kept.error == message and [list(s) for s in kept.value.sheets] == [list(s) for s in partial.sheets]
+
+    assert [str(w.message) for w in warned] == [message] == [str(w.message) for w in warned_here]
+    damaged = {Path(r.path).name: r for r in frames}["cut.cal"]
+    assert damaged.ok and damaged.warnings == (message,)
+    assert list(damaged.value) == [s.index for s in partial.sheets]
+    for sheet in partial.sheets:
+        pd.testing.assert_frame_equal(damaged.value[sheet.index], sheet.to_pandas())
+    for r in read:
+        if r.ok:
+            want = read_all(r.path)
+            assert list(r.value) == list(want)
+            for i in want:
+                pd.testing.assert_frame_equal(r.value[i], want[i])
