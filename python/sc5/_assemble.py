@@ -19,15 +19,17 @@ def _internal_route() -> Optional[Callable[[Sequence[Block], List["pandas.Index"
     import pandas as pd
 
     try:
+        from pandas._libs.internals import BlockPlacement
         from pandas.core.internals import BlockManager
-        from pandas.core.internals.api import make_block
+        from pandas.core.internals.blocks import new_block
     except ImportError:
         return None
     from_manager = getattr(pd.DataFrame, "_from_mgr", None)
 
     def frame(blocks: Sequence[Block], axes: List["pandas.Index"]) -> "pandas.DataFrame":
-        made = [make_block(values, placement=np.asarray(at, dtype=np.intp)) for values, at in blocks if len(at)]
-        manager = BlockManager(made, axes)
+        made = [new_block(values, BlockPlacement(np.asarray(at, dtype=np.intp)), ndim=2) for values, at in blocks
+                if len(at)]
+        manager = BlockManager(made, axes)  # which checks that the blocks fit the axes
         if from_manager is not None:
             made_frame: "pandas.DataFrame" = from_manager(manager, axes=manager.axes)
             return made_frame
