@@ -114,6 +114,12 @@ def convert_file(path: str, convert: Callable[[str], Any] = every_sheet, on_dama
     default conversion or sc5.open, a damaged workbook gives what could be read: on_damaged="keep"
     with its DamagedWorksheet and message, "warn" as a result of its own with the message among its
     warnings (and a partial result of another convert is None)."""
+    result = _converted(path, convert, on_damaged)
+    return result._replace(value=_transport.unpack(result.value))
+
+
+def _converted(path: str, convert: Callable[[str], Any], on_damaged: str) -> FileResult:
+    """convert_file's result, the default conversion's frames still in transit (PackedSheets)."""
     try:
         if convert is every_sheet:  # the frames are made on arrival, from their parts
             return FileResult(path, _transport.PackedSheets(open_workbook(path)))
@@ -131,7 +137,7 @@ def convert_batch(paths: List[str], convert: Callable[[str], Any] = every_sheet,
                   on_damaged: str = "raise") -> List[FileResult]:
     """convert_file for each of a task's files, their values packed for the way back: the frames in
     them as a few arrays each (see sc5._transport), not an object per cell."""
-    return [r._replace(value=_transport.pack(r.value)) for r in (convert_file(p, convert, on_damaged) for p in paths)]
+    return [r._replace(value=_transport.pack(r.value)) for r in (_converted(p, convert, on_damaged) for p in paths)]
 
 
 def _arrived(result: FileResult) -> FileResult:

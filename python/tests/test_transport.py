@@ -177,7 +177,9 @@ def test_sheets_in_transit_give_to_pandas_frames(stored_cells, generated, monkey
         book = sc5.open(path)
         travelled = pickle.loads(pickle.dumps(_transport.PackedSheets(book), protocol=5))
         assert (travelled.stored is None) == (stored_cells == 0)
-        assert_same_frames(travelled.frames(), sc5.distributed.every_sheet(str(path)))
+        want = sc5.distributed.every_sheet(str(path))
+        assert_same_frames(travelled.frames(), want)
+        assert_same_frames(sc5.distributed.convert_file(str(path)).value, want)
 
 
 def test_the_public_route_makes_the_same_frames(generated, monkeypatch):
