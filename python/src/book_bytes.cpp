@@ -71,6 +71,7 @@ void put_sheet(Writer& w, const StoredSheet& sheet) {
         w.put<uint32_t>(column.width);
         w.put_bytes(column.name);
     }
+    w.put<int32_t>(sheet.rows_delivered);
     w.put<uint64_t>(sheet.cells.size());
     for (const StoredCell& cell : sheet.cells) w.put(cell);
     w.put_bytes(sheet.texts);
@@ -107,6 +108,7 @@ std::shared_ptr<const StoredSheet> get_sheet(Reader& r) {
         column.name = std::string(r.get_bytes());
         layout.columns.push_back(std::move(column));
     }
+    sheet->rows_delivered = r.get<int32_t>();
     const auto cell_count = r.get<uint64_t>();
     const std::string_view cells = r.take(cell_count > SIZE_MAX / sizeof(StoredCell) ? SIZE_MAX : cell_count * sizeof(StoredCell));
     sheet->texts = std::string(r.get_bytes());
@@ -116,6 +118,8 @@ std::shared_ptr<const StoredSheet> get_sheet(Reader& r) {
         check_cell(*sheet, cell, i ? &sheet->cells.back() : nullptr);
         sheet->cells.push_back(cell);
     }
+    if (sheet->rows_delivered < sheet->row_count())
+        throw std::invalid_argument("sc5 workbook bytes deliver fewer rows than their cells hold");
     return sheet;
 }
 

@@ -13,6 +13,9 @@
 
 namespace sc5py {
 
+// Every field of StoredBook and StoredSheet goes into the bytes: a field added there is added here
+// (and kFormVersion raised), or a workbook loses it on the way.
+//
 // The bytes of the sheets of `book` at `positions` (in that order), with the book's count of sheets
 // and its damage report: a header naming the form and its version, then each sheet's layout, cells
 // and texts. Readable by unpack_book of the same form version on a machine of the same byte order.

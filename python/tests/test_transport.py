@@ -53,9 +53,10 @@ def test_a_damaged_workbook_travels_with_what_could_be_read(tmp_path):
     assert [list(s) for s in copy.sheets] == [list(s) for s in partial.sheets]
     assert sum(len(s) for s in copy.sheets) > 0
     # Written out, the copy says what the workbook it came from says of its cut.
-    for book, out in ((partial, tmp_path / "partial.csv"), (copy, tmp_path / "copy.csv")):
-        book.to_csv(out)
-    assert (tmp_path / "copy.csv").read_bytes() == (tmp_path / "partial.csv").read_bytes()
+    for book, out in ((partial, tmp_path / "partial.json"), (copy, tmp_path / "copy.json")):
+        book.write(out, "json")
+    written = (tmp_path / "copy.json").read_bytes()
+    assert written == (tmp_path / "partial.json").read_bytes() and b"ends early" in written
 
 
 def _mutated(packed: bytes):
@@ -83,8 +84,8 @@ def test_bytes_that_are_not_a_sound_workbook_are_refused():
 def _first_cell(sheet) -> int:
     """Where the first cell of a sound one-sheet workbook's bytes begins: after the header (36 bytes
     with no damage report), the sheet's layout (24 bytes), each column (its width, its name's length
-    and name) and the count."""
-    return 36 + 24 + sum(12 + len(c.name) for c in sheet.columns) + 8
+    and name), the rows delivered and the count."""
+    return 36 + 24 + sum(12 + len(c.name) for c in sheet.columns) + 4 + 8
 
 
 def test_cells_out_of_their_sheet_are_refused():
