@@ -700,6 +700,41 @@ TEST(StreamLanes, TheLaneDeliversWhatTheGeneralWalkDelivers) {
             }
 }
 
+// Texts that the lane hands over from the reader's buffer end at a NUL, at the record's end or at the
+// read limit, anywhere in a word and anywhere before the buffer's end; a display text with a grave
+// accent goes out with a full stop there. Texts of every length up to 24 (short texts and string
+// results up to their room), ended and not, with and without a grave in their last word, in rows that
+// move each record's end past every offset of the buffer: the lane must deliver what the general walk
+// delivers.
+TEST(StreamLanes, TextsEndWhereTheGeneralWalkEndsThem) {
+    using namespace sc5::build;
+    std::vector<Bytes> bodies;
+    for (int n = 0; n <= 24; ++n) {
+        const std::string text(static_cast<size_t>(n), static_cast<char>('a' + n % 26));
+        bodies.push_back(label_body('\'', text));
+        bodies.push_back(label_body('"', text, {kLabelAttr, 0, 0}, false));
+        bodies.push_back(display_text_body(text));
+        if (n > 0) bodies.push_back(display_text_body(text.substr(0, text.size() - 1) + "`", {kDisplayTextAttr, 0, 0}, n % 2 == 0));
+        if (n <= 8) bodies.push_back(string_result_body(text));
+        if (n <= 9) bodies.push_back(short_text_body(text));
+    }
+    Workbook wb;
+    wb.cols = 7;
+    SheetSpec sheet;
+    size_t next = 0;
+    for (int16_t r = 0; r < 120; ++r) {
+        RowSpec row;
+        row.row = r;
+        for (uint8_t c = 0; c < 7; ++c) row.cells.push_back({c, c > 0, bodies[next++ % bodies.size()]});
+        sheet.rows.push_back(std::move(row));
+    }
+    wb.sheets.push_back(std::move(sheet));
+    const Bytes bytes = wb.build();
+    const std::vector<std::string> general = delivered(bytes, 3, 0, std::nullopt);
+    ASSERT_GT(general.size(), 840u);
+    for (uint32_t limit : {0u, 37u}) EXPECT_EQ(delivered(bytes, limit, 0, std::nullopt), general) << "read limit " << limit;
+}
+
 // A cell record that the end of the file cuts is not shown as a value made of the end's stand-in bytes:
 // where a byte the cell is read from is missing, an empty cell goes out for it with no break 4 and the
 // sheet ends there, as at the end of the file. A header cut short is the end of the file itself. A
