@@ -185,8 +185,25 @@ std::string OdsStyles::fixed_text_cell(const std::string& text, uint16_t alignme
     return cell_of_data_style(it->second, alignment);
 }
 
-std::string OdsStyles::cell(const NumberFormat* format, uint16_t alignment) {
-    return cell_of_data_style(format ? data_style(*format) : std::string(), alignment);
+namespace {
+
+uint64_t packed(const NumberFormat* f, uint16_t alignment) {
+    uint64_t key = alignment;
+    if (!f) return key;
+    key |= uint64_t{1} << 16;
+    key |= uint64_t{static_cast<uint8_t>(f->style)} << 17 | uint64_t{f->thousands} << 25 | uint64_t{f->parentheses} << 26;
+    key |= uint64_t{static_cast<uint8_t>(f->date)} << 27 | uint64_t{static_cast<uint8_t>(f->time)} << 35;
+    return key | uint64_t{f->decimals} << 43;
+}
+
+}  // namespace
+
+const std::string& OdsStyles::cell(const NumberFormat* format, uint16_t alignment) {
+    const uint64_t key = packed(format, alignment);
+    auto it = found_.find(key);
+    if (it == found_.end())
+        it = found_.emplace(key, cell_of_data_style(format ? data_style(*format) : std::string(), alignment)).first;
+    return it->second;
 }
 
 std::string OdsStyles::cell_of_data_style(const std::string& data, uint16_t alignment) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,7 @@ public:
     std::string column(uint32_t width);
     // The name of the cell style for a number format (`format` null: a text or an error) and an
     // alignment code.
-    std::string cell(const NumberFormat* format, uint16_t alignment);
+    const std::string& cell(const NumberFormat* format, uint16_t alignment);
     // The name of the cell style of a number that shows `text` whatever its value: the 1900
     // numbering's 29 February 1900, which no date value can hold, keeps its day number and shows the
     // date the grid shows.
@@ -52,6 +53,8 @@ private:
     std::map<std::string, std::string> fixed_texts_;                  // text -> T<k>
     std::map<std::pair<std::string, uint16_t>, std::string> cells_;   // (data style, alignment) -> ce<k>
     std::vector<PageSetup> tables_;                                   // the k-th table's (style ta<k>)
+    // Every cell passes cell(): what it found, by the format and alignment packed into one number.
+    std::unordered_map<uint64_t, std::string> found_;
 };
 
 // The value kind a number of this format is written as.

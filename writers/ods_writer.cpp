@@ -4,8 +4,8 @@
 //
 // Constant memory: the styles a spreadsheet's content lists before its tables are known only once
 // every cell has been seen, so the tables go to a scratch file as they come (libxml2's text writer
-// does all the escaping), and at the end content.xml is written as the styles followed by those
-// tables copied over in blocks. libzip packs the parts (the mimetype first and stored, as the format
+// does all the escaping), and at the end libzip packs content.xml from the styles made then, that
+// scratch file where it lies and the document's end. libzip packs the parts (the mimetype first and stored, as the format
 // requires) into the file it is given, which the caller renames over the target only on success.
 #include "writers.h"
 
@@ -14,6 +14,7 @@
 #include "exit_status.h"
 #include "number_text.h"
 #include "ods_page_styles.h"
+#include "ods_level.h"
 #include "ods_styles.h"
 #include "ods_xml.h"
 #include "package_date.h"
@@ -38,7 +39,7 @@ namespace sc5view {
 namespace {
 
 constexpr char kMimeType[] = "application/vnd.oasis.opendocument.spreadsheet";
-constexpr size_t kCopyBlock = 1 << 16;
+constexpr std::string_view kTablesMark{"\0", 1};
 
 const char* const kNamespaces[][2] = {
     {"xmlns:office", "urn:oasis:names:tc:opendocument:xmlns:office:1.0"},
@@ -103,7 +104,6 @@ public:
         // Anything left here did not finish: nothing is written to the target.
         if (body_) xmlFreeTextWriter(body_);
         if (body_file_) std::fclose(body_file_);
-        if (content_file_) std::fclose(content_file_);
     }
 
     void begin_sheet(const SheetLayout& layout) override {
@@ -288,9 +288,14 @@ private:
 
     // A text as one paragraph, with runs of spaces as text:s (a paragraph folds plain ones). The
     // codec has made every byte a printable character, so nothing else needs a markup of its own.
-    static void text_content(XmlOut& x, std::string_view text) {
+    static void text_content(XmlOut& x, const std::string& text) {
         x.attr("office:value-type", "string").attr("calcext:value-type", "string");
         x.start("text:p");
+        if (!has_space_run(text)) {
+            x.text(text);  // most texts: one run, as it is
+            x.end();
+            return;
+        }
         std::string run;
         size_t i = 0;
         while (i < text.size()) {
@@ -314,6 +319,11 @@ private:
         x.end();
     }
 
+    // Whether a space of `text` leads, ends or stands beside another.
+    static bool has_space_run(std::string_view text) {
+        return !text.empty() && (text.front() == ' ' || text.back() == ' ' || text.find("  ") != std::string_view::npos);
+    }
+
     void finish_body() {
         const int flushed = xmlTextWriterFlush(body_);
         xmlFreeTextWriter(std::exchange(body_, nullptr));
@@ -321,27 +331,22 @@ private:
             fail(std::string("a write failed: ") + std::strerror(errno ? errno : EIO));
     }
 
-    // content.xml: the styles, then the tables of the scratch file.
+    // content.xml: the styles, then the tables of the scratch file, which libzip reads where it lies
+    // between the document's head and its tail.
     void write_content() {
-        content_file_ = scratch_file(scratch_dir(), "ods");
-        xmlTextWriterPtr w = xml_writer_on(content_file_);
-        XmlOut x(w);
-        x.begin_document().start("office:document-content");
-        for (const auto& ns : kNamespaces) x.attr(ns[0], ns[1]);
-        x.attr("office:version", "1.3");
-        if (x.ok()) x.mark(styles_.write(w));
-        x.start("office:body").start("office:spreadsheet");
-        std::rewind(body_file_);
-        char block[kCopyBlock];
-        size_t n = 0;
-        while (x.ok() && (n = std::fread(block, 1, sizeof block, body_file_)) > 0) x.raw({block, n});
-        const bool read_failed = std::ferror(body_file_) != 0;
-        const bool ended = x.end().end().end().end_document().ok();
-        xmlFreeTextWriter(w);
-        std::fclose(std::exchange(body_file_, nullptr));
-        if (read_failed) fail("cannot read back the scratch file");
-        if (!ended || std::fflush(content_file_) != 0 || std::ferror(content_file_))
-            fail(std::string("a write failed: ") + std::strerror(errno ? errno : EIO));
+        std::string whole = xml_document(
+            [&](XmlOut& x) {
+                x.start("office:document-content");
+                for (const auto& ns : kNamespaces) x.attr(ns[0], ns[1]);
+                x.attr("office:version", "1.3");
+                if (x.ok()) x.mark(styles_.write(x.get()));
+                // A byte no XML document holds marks where the tables go.
+                x.start("office:body").start("office:spreadsheet").raw(kTablesMark);
+            },
+            "the ods content");
+        const size_t mark = whole.find(kTablesMark);
+        content_head_ = whole.substr(0, mark);
+        content_tail_ = whole.substr(mark + kTablesMark.size());
     }
 
     static std::string manifest() {
@@ -362,9 +367,11 @@ private:
 
     void pack() {
         zip_.add("mimetype", kMimeType, kStored);
-        zip_.add("META-INF/manifest.xml", manifest());
-        zip_.add("content.xml", std::exchange(content_file_, nullptr));
-        zip_.add("styles.xml", ods_page_styles(styles_.table_pages()));
+        const Packing deflated{false, kOdsDeflateLevel};
+        zip_.add("META-INF/manifest.xml", manifest(), deflated);
+        zip_.add("content.xml", std::move(content_head_), std::exchange(body_file_, nullptr), std::move(content_tail_),
+                 deflated);
+        zip_.add("styles.xml", ods_page_styles(styles_.table_pages()), deflated);
         zip_.close();
     }
 
@@ -372,7 +379,8 @@ private:
     ZipPackage zip_;
     FILE* body_file_ = nullptr;
     xmlTextWriterPtr body_ = nullptr;
-    FILE* content_file_ = nullptr;
+    std::string content_head_;  // content.xml before and after the tables
+    std::string content_tail_;
     OdsStyles styles_;
     SheetLayout layout_;
     PrintedWidth printed_;

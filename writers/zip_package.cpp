@@ -8,6 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace sc5view {
@@ -44,12 +47,7 @@ void ZipPackage::add(const char* name, std::string bytes, Packing packing) {
     const std::string& held = held_.emplace_back(std::move(bytes));
     zip_source_t* source = zip_source_buffer(zip_, held.data(), held.size(), 0);
     if (!source) fail(std::string("cannot add ") + name);
-    const zip_int64_t index = zip_file_add(zip_, name, source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
-        fail(std::string("cannot add ") + name);
-    }
-    added(name, index, packing);
+    add_source(name, source, packing);
 }
 
 void ZipPackage::add(const char* name, FILE* scratch, Packing packing) {
@@ -59,9 +57,101 @@ void ZipPackage::add(const char* name, FILE* scratch, Packing packing) {
         std::fclose(scratch);
         fail(std::string("cannot add ") + name);
     }
+    add_source(name, source, packing);
+}
+
+namespace {
+
+// The bytes of a part made of three pieces, for libzip's source callback: the head, the scratch
+// file from its start, the tail. The pieces are read straight from where they lie.
+struct PiecedPart {
+    std::string head;
+    FILE* scratch;
+    std::string tail;
+    zip_uint64_t size = 0;
+    zip_uint64_t at = 0;  // bytes of the whole given out since the source was opened
+    zip_error_t error{};
+
+    zip_int64_t read(char* out, zip_uint64_t room) {
+        zip_uint64_t done = 0;
+        const zip_uint64_t body_end = size - tail.size();
+        while (done < room && at < size) {
+            zip_uint64_t n = 0;
+            if (at < head.size()) {
+                n = std::min<zip_uint64_t>(room - done, head.size() - at);
+                std::memcpy(out + done, head.data() + at, n);
+            } else if (at < body_end) {
+                n = std::fread(out + done, 1, std::min<zip_uint64_t>(room - done, body_end - at), scratch);
+                if (n == 0) {
+                    zip_error_set(&error, ZIP_ER_READ, errno ? errno : EIO);
+                    return -1;
+                }
+            } else {
+                n = std::min<zip_uint64_t>(room - done, size - at);
+                std::memcpy(out + done, tail.data() + (at - body_end), n);
+            }
+            done += n;
+            at += n;
+        }
+        return static_cast<zip_int64_t>(done);
+    }
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        auto* p = static_cast<PiecedPart*>(self);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            p->at = 0;
+            if (std::fseek(p->scratch, 0, SEEK_SET) != 0) {
+                zip_error_set(&p->error, ZIP_ER_SEEK, errno);
+                return -1;
+            }
+            return 0;
+        case ZIP_SOURCE_READ: return p->read(static_cast<char*>(data), len);
+        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = p->size;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof *st;
+        }
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&p->error, data, len);
+        case ZIP_SOURCE_FREE:
+            std::fclose(p->scratch);
+            zip_error_fini(&p->error);
+            delete p;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: zip_error_set(&p->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+        }
+    }
+};
+
+}  // namespace
+
+void ZipPackage::add(const char* name, std::string head, FILE* scratch, std::string tail, Packing packing) {
+    struct stat st {};
+    if (std::fflush(scratch) != 0 || ::fstat(::fileno(scratch), &st) != 0) {
+        std::fclose(scratch);
+        fail(std::string("cannot read back the scratch file of ") + name);
+    }
+    auto* part = new PiecedPart{std::move(head), scratch, std::move(tail)};
+    part->size = part->head.size() + static_cast<zip_uint64_t>(st.st_size) + part->tail.size();
+    zip_error_init(&part->error);
+    zip_source_t* source = zip_source_function(zip_, &PiecedPart::callback, part);
+    if (!source) {
+        PiecedPart::callback(part, nullptr, 0, ZIP_SOURCE_FREE);
+        fail(std::string("cannot add ") + name);
+    }
+    add_source(name, source, packing);
+}
+
+void ZipPackage::add_source(const char* name, zip_source_t* source, Packing packing) {
     const zip_int64_t index = zip_file_add(zip_, name, source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
-        zip_source_free(source);  // closes the file
+        zip_source_free(source);  // frees what it reads from, closing a file
         fail(std::string("cannot add ") + name);
     }
     added(name, index, packing);

@@ -11,6 +11,7 @@
 #include <string>
 
 struct zip;
+struct zip_source;
 
 namespace sc5view {
 
@@ -36,6 +37,9 @@ public:
     // A part that is the whole of a scratch file (scratch_file()), which the package takes over and
     // closes.
     void add(const char* name, FILE* scratch, Packing packing = {});
+    // A part that is `head`, then the whole of a scratch file (which the package takes over and
+    // closes), then `tail`: read in that order while the package is packed, never copied together.
+    void add(const char* name, std::string head, FILE* scratch, std::string tail, Packing packing = {});
     // Packs every part into the file. Throws ConvertError(Output) when anything cannot be read or
     // written; the file is then left as it was.
     void close();
@@ -44,6 +48,7 @@ public:
 
 private:
     void added(const char* name, long long index, Packing packing);
+    void add_source(const char* name, ::zip_source* source, Packing packing);
 
     std::string format_;
     PackageDate date_;
