@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""sc5view per output format against the filter's own read of the same generated workbook.
+"""sc5view per output format against the filter's own read of the same generated workbook, and each
+writer against its floor.
 
   bench/sc5view_figures.py [--build DIR] [--cells N] [--repetitions R]
 
 Makes one dense workbook of N cells (sc5_make_workbooks dense N) and one of 10^3, then runs, R times
 in random interleaved order: sc5view once per format (csv of sheet 1, text, json and trace to
-/dev/null, xlsx and ods to files, sqlite of sheet 1 to a database file), the filter's own read of the file (sc5_host_bench read) and
-libxlsxwriter writing the same cells straight from memory (sc5_host_bench xlsx). Each run is its own
-process; its CPU time (user + system) comes from wait4, its peak resident memory from GNU time. Printed: the best CPU
-time of each, its ratio to the best read (xlsx also to the best direct loop, sqlite to csv of the same
-sheet), the median and spread of
+/dev/null, xlsx and ods to files, sqlite of sheet 1 to a database file), the filter's own read of the
+file (sc5_host_bench read) and the floors (sc5_host_bench): for csv, text and json the same bytes
+written from memory to /dev/null in 64 KiB writes; for xlsx libxlsxwriter writing the same cells
+straight from memory; for ods a minimal libzip + libxml2 writer of the same cells at the ods writer's
+deflate level. Each run is its own process; its CPU time (user + system) comes from wait4 (a floor's
+from its own count, the write alone), its peak resident memory from GNU time. Printed: the best CPU
+time of each, the ratios and targets (csv over the read; text and json as ns per output byte beyond
+the read; xlsx and ods over their floors; sqlite over csv of the same sheet), the median and spread of
 the ratios taken repetition by repetition, and each format's peak memory at N cells over that at 10^3.
 bench/ratios prints this table too.
 """
@@ -24,11 +28,16 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 FORMATS = ["csv", "text", "json", "trace", "xlsx", "ods", "sqlite"]
-# Targets: time over the filter's own read, and xlsx over the direct libxlsxwriter loop.
-READ_TARGETS = {"csv": 3.0, "text": 3.0, "json": 3.0}
+# Targets: csv's time over the filter's own read; text's and json's ns per output byte beyond it;
+# xlsx and ods over their floors.
+READ_TARGETS = {"csv": 3.0}
+BYTE_TARGETS = {"text": 1.0, "json": 1.0}
+BYTE_FORMATS = ["csv", "text", "json"]  # each with its floor: the same bytes written from memory
 XLSX_TARGET = 1.0
+ODS_TARGET = 1.1
 SQLITE_TARGET = 3.0  # sqlite of sheet 1 over csv of sheet 1: the same cells
 MEMORY_TARGET = 1.2
+FLOORS = ["xlsx_direct", "ods_direct"] + ["write_" + f for f in BYTE_FORMATS]
 TIME = "/usr/bin/time"  # GNU time (Debian package time, in scripts/packages/test.txt)
 
 
@@ -79,6 +88,10 @@ class Jobs:
             return [self.host_bench, "read", workbook]
         if job == "xlsx_direct":
             return [self.host_bench, "xlsx", workbook, os.path.join(self.tmp, "direct.xlsx")]
+        if job == "ods_direct":
+            return [self.host_bench, "ods", workbook, os.path.join(self.tmp, "direct.ods")]
+        if job.startswith("write_"):
+            return [self.host_bench, "write", self.reference(job[len("write_"):]), "/dev/null"]
         if job in ("xlsx", "ods"):
             return [self.view, "--format", job, "-o", os.path.join(self.tmp, "out." + job), workbook]
         if job == "csv":
@@ -87,18 +100,28 @@ class Jobs:
             return [self.view, "--format", "sqlite", "--sheet", "1", "-o", os.path.join(self.tmp, "out.db"), workbook]
         return [self.view, "--format", job, "-o", "/dev/null", workbook]
 
+    def reference(self, fmt):
+        return os.path.join(self.tmp, "reference." + fmt)
+
+    def make_reference(self, fmt, workbook):
+        """The bytes sc5view writes for `fmt`, kept for the floor that writes them; their count."""
+        cmd = self.command(fmt, workbook)
+        cmd[cmd.index("/dev/null")] = self.reference(fmt)
+        subprocess.run(cmd, check=True)
+        return os.path.getsize(self.reference(fmt))
+
     def measure(self, job, workbook):
         seconds, rss, text = run(self.command(job, workbook), os.path.join(self.tmp, "rss"))
-        # The direct loop's own time is the write alone; its process also read the cells into memory.
-        return (inner_seconds(text) if job == "xlsx_direct" else seconds), rss
+        # A floor's own time is the write alone; its process also read the cells or bytes into memory.
+        return (inner_seconds(text) if job in FLOORS else seconds), rss
 
 
-def show(label, values, best, target=None):
+def show(label, values, best, target=None, beside=""):
     med, lo, hi = statistics.median(values), min(values), max(values)
     line = f"  {label:<44} {best:8.3f} {med:9.3f}   [{lo:.3f} .. {hi:.3f}]"
     if target is not None:
         line += "   target met" if best <= target else "   TARGET MISSED"
-    print(line)
+    print(line + beside)
 
 
 def figures(build=None, cells=1000000, repetitions=5, seed=None):
@@ -110,9 +133,10 @@ def figures(build=None, cells=1000000, repetitions=5, seed=None):
         subprocess.run([make, "dense", str(cells), big], check=True)
         subprocess.run([make, "dense", "1000", small], check=True)
         jobs = Jobs(build, tmp)
-        names = ["read", "xlsx_direct"] + FORMATS
+        names = ["read"] + FLOORS + FORMATS
         if not os.access(jobs.host_bench, os.X_OK):
             sys.exit("sc5view figures: no " + jobs.host_bench)
+        size = {f: jobs.make_reference(f, big) for f in BYTE_FORMATS}
         times = {n: [] for n in names}
         rss = {n: 0 for n in names}
         rng = random.Random(seed)
@@ -130,19 +154,36 @@ def figures(build=None, cells=1000000, repetitions=5, seed=None):
           f"{repetitions} repetitions interleaved at random")
     print(f"  {'':<44} {'best':>8} {'median':>9}   [min .. max]")
     show("filter's own read (sc5_host_bench read), s", times["read"], best["read"])
-    show("libxlsxwriter from memory (direct loop), s", times["xlsx_direct"], best["xlsx_direct"])
+    for f in BYTE_FORMATS:
+        show(f"floor: {f}'s {size[f]} bytes from memory to /dev/null, s", times["write_" + f], best["write_" + f])
+    show("floor: libxlsxwriter from memory (direct loop), s", times["xlsx_direct"], best["xlsx_direct"])
+    show("floor: minimal libzip + libxml2 ods from memory, s", times["ods_direct"], best["ods_direct"])
     for n in FORMATS:
         show(f"sc5view --format {n}, s", times[n], best[n])
-    print("  time over the filter's own read (targets: csv, text, json <= 3)")
+
+    def over(a, b):
+        return [x / y for x, y in zip(times[a], times[b])], best[a] / best[b]
+
+    print("  time over the filter's own read (target: csv <= 3); floor: the same bytes written from memory, over the read")
     for n in FORMATS:
-        ratios = [a / b for a, b in zip(times[n], times["read"])]
-        show(n, ratios, best[n] / best["read"], READ_TARGETS.get(n))
-    print(f"  xlsx over the direct libxlsxwriter loop (target <= {XLSX_TARGET})")
-    show("xlsx", [a / b for a, b in zip(times["xlsx"], times["xlsx_direct"])], best["xlsx"] / best["xlsx_direct"],
-         XLSX_TARGET)
+        beside = f"   floor {best['write_' + n] / best['read']:.3f}" if n in BYTE_FORMATS else ""
+        show(n, *over(n, "read"), READ_TARGETS.get(n), beside)
+
+    def per_byte(n, t, read):
+        return (t - read) / size[n] * 1e9
+
+    print("  ns per output byte beyond the filter's own read (targets: text, json <= 1.0); floor: ns per byte of "
+          "writing them from memory")
+    for n in BYTE_FORMATS:
+        values = [per_byte(n, t, r) for t, r in zip(times[n], times["read"])]
+        show(f"{n} ({size[n]} bytes)", values, per_byte(n, best[n], best["read"]), BYTE_TARGETS.get(n),
+             f"   floor {best['write_' + n] / size[n] * 1e9:.3f}")
+    print(f"  xlsx over its floor, the direct libxlsxwriter loop (target <= {XLSX_TARGET})")
+    show("xlsx", *over("xlsx", "xlsx_direct"), XLSX_TARGET)
+    print(f"  ods over its floor, the minimal libzip + libxml2 writer at the same deflate level (target <= {ODS_TARGET})")
+    show("ods", *over("ods", "ods_direct"), ODS_TARGET)
     print(f"  sqlite over csv of the same sheet (target <= {SQLITE_TARGET})")
-    show("sqlite", [a / b for a, b in zip(times["sqlite"], times["csv"])], best["sqlite"] / best["csv"],
-         SQLITE_TARGET)
+    show("sqlite", *over("sqlite", "csv"), SQLITE_TARGET)
     print(f"  peak resident memory, KB at {cells} cells and at 10^3, and their ratio (target <= {MEMORY_TARGET})")
     for n in FORMATS:
         ratio = rss[n] / small_rss[n]
