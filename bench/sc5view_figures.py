@@ -155,9 +155,9 @@ def figures(build=None, cells=1000000, repetitions=5, seed=None):
     print(f"  {'':<44} {'best':>8} {'median':>9}   [min .. max]")
     show("filter's own read (sc5_host_bench read), s", times["read"], best["read"])
     for f in BYTE_FORMATS:
-        show(f"floor: {f}'s {size[f]} bytes from memory to /dev/null, s", times["write_" + f], best["write_" + f])
+        show(f"floor: {f}'s bytes from memory to /dev/null, s", times["write_" + f], best["write_" + f])
     show("floor: libxlsxwriter from memory (direct loop), s", times["xlsx_direct"], best["xlsx_direct"])
-    show("floor: minimal libzip + libxml2 ods from memory, s", times["ods_direct"], best["ods_direct"])
+    show("floor: minimal libzip + libxml2 ods, s", times["ods_direct"], best["ods_direct"])
     for n in FORMATS:
         show(f"sc5view --format {n}, s", times[n], best[n])
 
