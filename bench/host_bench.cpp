@@ -390,6 +390,11 @@ int ods_direct(const std::shared_ptr<sc5::FilterLibrary>& lib, const std::string
 
 #endif
 
+[[maybe_unused]] int built_without(const char* what) {
+    std::fprintf(stderr, "sc5_host_bench: built without %s\n", what);
+    return 3;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: sc5_host_bench read FILE\n       sc5_host_bench write FILE OUT\n"
                          "       sc5_host_bench xlsx FILE OUT\n       sc5_host_bench ods FILE OUT\n");
@@ -408,18 +413,12 @@ int main(int argc, char** argv) {
 #ifdef SC5_HOST_BENCH_ODS
         if (mode == "ods" && argc == 4) return ods_direct(lib, argv[2], argv[3]);
 #else
-        if (mode == "ods") {
-            std::fprintf(stderr, "sc5_host_bench: built without libzip and libxml2\n");
-            return 3;
-        }
+        if (mode == "ods") return built_without("libzip and libxml2");
 #endif
 #ifdef SC5_HOST_BENCH_XLSX
         if (mode == "xlsx" && argc == 4) return xlsx_direct(lib, argv[2], argv[3]);
 #else
-        if (mode == "xlsx") {
-            std::fprintf(stderr, "sc5_host_bench: built without libxlsxwriter\n");
-            return 3;
-        }
+        if (mode == "xlsx") return built_without("libxlsxwriter");
 #endif
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sc5_host_bench: %s\n", e.what());
