@@ -8,20 +8,13 @@
 
 namespace sc5view {
 
-namespace {
-
-// The stream's own buffer: writers hand over blocks of this size (output_buffer.h), which then go
-// straight through.
-constexpr size_t kStreamBuffer = 1 << 16;
-
-}  // namespace
-
 HeldOutput::HeldOutput(Pass pass, size_t bound) : pass_(std::move(pass)), bound_(bound) {
     cookie_io_functions_t io{};
     io.write = &HeldOutput::write_to;
     stream_ = ::fopencookie(this, "w", io);
+    // Writers hand over blocks larger than the stream's buffer (output_buffer.h), which go straight
+    // through to write_to().
     if (!stream_) throw ConvertError(Exit::Output, std::string("cannot make an output stream: ") + std::strerror(errno));
-    std::setvbuf(stream_, nullptr, _IOFBF, kStreamBuffer);
 }
 
 HeldOutput::~HeldOutput() {

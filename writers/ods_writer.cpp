@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace sc5view {
 
@@ -40,6 +41,7 @@ namespace {
 
 constexpr char kMimeType[] = "application/vnd.oasis.opendocument.spreadsheet";
 constexpr std::string_view kTablesMark{"\0", 1};
+constexpr size_t kScratchBuffer = 1 << 16;
 
 const char* const kNamespaces[][2] = {
     {"xmlns:office", "urn:oasis:names:tc:opendocument:xmlns:office:1.0"},
@@ -97,6 +99,9 @@ public:
     explicit OdsWriter(const std::string& path) : path_(path), zip_(path, "ods", package_date()) {
         prepare_libxml2();
         body_file_ = scratch_file(scratch_dir(), "ods");
+        // libxml2 hands over a few KiB at a time, which a buffer of the file's block size would write
+        // one by one.
+        std::setvbuf(body_file_, body_buffer_.data(), _IOFBF, body_buffer_.size());
         body_ = xml_writer_on(body_file_);
     }
 
@@ -376,6 +381,7 @@ private:
     }
 
     std::string path_;
+    std::vector<char> body_buffer_ = std::vector<char>(kScratchBuffer);  // outlives the file, which zip_ closes
     ZipPackage zip_;
     FILE* body_file_ = nullptr;
     xmlTextWriterPtr body_ = nullptr;
