@@ -9,6 +9,9 @@
 namespace sc5view {
 
 HeldOutput::HeldOutput(Pass pass, size_t bound) : pass_(std::move(pass)), bound_(bound) {
+    // Reserved whole, so that growing never copies what is held nor takes more than the bound; the
+    // system gives the pages as they are written.
+    held_.reserve(bound_);
     cookie_io_functions_t io{};
     io.write = &HeldOutput::write_to;
     stream_ = ::fopencookie(this, "w", io);
