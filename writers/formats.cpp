@@ -20,6 +20,9 @@ std::unique_ptr<SheetWriter> csv_writer(const WriterSetup& s) {
 }
 
 std::unique_ptr<SheetWriter> json_writer(const WriterSetup& s) { return make_json_writer(s.stream(), s.input, &s.record); }
+std::unique_ptr<SheetWriter> json_lines_writer(const WriterSetup& s) {
+    return make_json_writer(s.stream(), s.input, &s.record, true);
+}
 
 std::unique_ptr<SheetWriter> xlsx_writer(const WriterSetup& s) {
     return make_xlsx_writer(s.files.create_named(s.target.path), s.name);
@@ -44,7 +47,7 @@ const FormatInfo kFormats[] = {
     {Format::Text, "text", {".txt"}, D::Stream, false, false, J::Concatenate, false, nullptr, nullptr, text_writer},
     {Format::Csv, "csv", {".csv", ".tsv"}, D::Stream, true, true, kNoJoin, false, nullptr, nullptr, csv_writer},
     {Format::Json, "json", {".json"}, D::Stream, false, true, J::JsonArray, false, nullptr, nullptr, json_writer},
-    {Format::Jsonl, "jsonl", {".jsonl"}, D::Stream, false, true, J::JsonLines, false, nullptr, nullptr, json_writer},
+    {Format::Jsonl, "jsonl", {".jsonl"}, D::Stream, false, true, J::JsonLines, false, nullptr, nullptr, json_lines_writer},
     {Format::Xlsx, "xlsx", {".xlsx"}, D::File, false, false, kNoJoin, false, xlsx_available, kZipLibraries, xlsx_writer},
     {Format::Ods, "ods", {".ods"}, D::File, false, false, kNoJoin, false, ods_available, kZipLibraries, ods_writer},
     {Format::Sqlite, "sqlite", {".sqlite", ".db", ".sqlite3"}, D::Database, false, false, kNoJoin, false, nullptr,

@@ -51,8 +51,9 @@ const char* alignment_name(uint16_t code, CellKind kind) {
 
 class JsonWriter : public SheetWriter {
 public:
-    JsonWriter(FILE* out, std::string file_name, const InputRecord* record)
-        : out_(out), file_name_(std::move(file_name)), record_(record) {}
+    JsonWriter(FILE* out, std::string file_name, const InputRecord* record, bool one_line)
+        : out_(out), file_name_(std::move(file_name)), record_(record), one_line_(one_line),
+          first_cell_break_(one_line ? "  {" : "\n  {"), cell_break_(one_line ? ",  {" : ",\n  {") {}
 
     void begin_sheet(const SheetLayout& layout) override {
         begin_document();
@@ -92,7 +93,8 @@ public:
     void finish() override {
         begin_document();
         put(sheets_ ? "\n]" : "]");
-        put(record_ ? status_fields(*record_) + "\n}\n" : std::string("\n}\n"));
+        put(record_ ? status_fields(*record_) + "\n}" : std::string("\n}"));
+        out_.put("\n");
         out_.flush();
     }
 
@@ -108,7 +110,7 @@ private:
     // Every cell passes here: it is appended to the output in place, without a string of its own.
     void put_cell(unsigned col, const Cell& cell) {
         std::string& s = out_.text();
-        s += first_cell_ ? "\n  {" : ",\n  {";
+        s += first_cell_ ? first_cell_break_ : cell_break_;
         first_cell_ = false;
         s += "\"ref\": \"";
         s += layout_.columns[col].name;
@@ -167,11 +169,19 @@ private:
         out_.written();
     }
 
-    void put(const std::string& s) { out_.put(s); }
+    // The document's own line breaks all stand between its tokens (a break within a text is written
+    // \n), so a document on one line is the same document without them.
+    void put(std::string s) {
+        if (one_line_) std::erase(s, '\n');
+        out_.put(s);
+    }
 
     OutputBuffer out_;
     std::string file_name_;
     const InputRecord* record_;  // its status is settled before finish(); none: no status fields
+    bool one_line_;              // JSON lines: the whole document on one line, ended by a line break
+    const char* first_cell_break_;
+    const char* cell_break_;
     std::string text_;  // a text cell's UTF-8, kept for its capacity
     std::string row_number_;  // the row being written: its number (from 1) and its index (from 0)
     std::string row_index_;
@@ -184,8 +194,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SheetWriter> make_json_writer(FILE* out, std::string file_name, const InputRecord* record) {
-    return std::make_unique<JsonWriter>(out, std::move(file_name), record);
+std::unique_ptr<SheetWriter> make_json_writer(FILE* out, std::string file_name, const InputRecord* record,
+                                              bool one_line) {
+    return std::make_unique<JsonWriter>(out, std::move(file_name), record, one_line);
 }
 
 }  // namespace sc5view

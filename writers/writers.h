@@ -27,8 +27,9 @@ std::unique_ptr<SheetWriter> make_csv_writer(FILE* single, const Target& target,
                                              bool guard_formulas = false, const CsvStyle& style = CsvStyle{});
 // One JSON document: every non-empty cell with its kind, value, raw bytes, display description and
 // alignment, ended by the status of `record` (when given), which the caller settles before finish().
+// `one_line`: the document on one line, for JSON lines.
 std::unique_ptr<SheetWriter> make_json_writer(FILE* out, std::string file_name,
-                                              const InputRecord* record = nullptr);
+                                              const InputRecord* record = nullptr, bool one_line = false);
 // One worksheet per sheet into the xlsx package at `path`, written in constant memory; its document
 // properties name sc5view and `source_name`, the input's file name.
 std::unique_ptr<SheetWriter> make_xlsx_writer(const std::string& path, const std::string& source_name);

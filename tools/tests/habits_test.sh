@@ -145,6 +145,10 @@ import json, sys
 lines = open(sys.argv[1]).read().split("\n")
 assert lines[-1] == "" and [json.loads(l)["file"] for l in lines[:-1]] == ["budget.cal", "wide.cal"], lines[:1]
 EOF
+run 0 --format jsonl showcase.cal
+mv out.txt stdout.jsonl
+run 0 -o showcase.jsonl showcase.cal
+cmp -s stdout.jsonl showcase.jsonl || fail "a .jsonl file does not hold the one line standard output gets"
 run 0 --format trace budget.cal wide.cal
 [[ $(grep -c '^== ' out.txt) -eq 2 && $(head -1 out.txt) == "== budget.cal ==" ]] ||
   fail "the trace of two inputs has no heading before each"
