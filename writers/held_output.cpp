@@ -12,11 +12,11 @@ HeldOutput::HeldOutput(Pass pass, size_t bound) : pass_(std::move(pass)), bound_
     // Reserved whole, so that growing never copies what is held nor takes more than the bound; the
     // system gives the pages as they are written.
     held_.reserve(bound_);
+    // Writers hand over blocks larger than the stream's buffer (output_buffer.h), which go straight
+    // through to write_to().
     cookie_io_functions_t io{};
     io.write = &HeldOutput::write_to;
     stream_ = ::fopencookie(this, "w", io);
-    // Writers hand over blocks larger than the stream's buffer (output_buffer.h), which go straight
-    // through to write_to().
     if (!stream_) throw ConvertError(Exit::Output, std::string("cannot make an output stream: ") + std::strerror(errno));
 }
 
