@@ -267,10 +267,13 @@ SqliteDatabase::SqliteDatabase(const std::string& target, const std::vector<std:
 void SqliteDatabase::create(const std::vector<std::string>& paths) {
     if (sqlite3_open_v2(temp_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         fail("cannot open");
-    // A write-ahead log keeps the database whole when the process is killed within a workbook's
-    // transaction (the next open rolls the log back); the batch alone writes the file, and a crash
-    // leaves the temporary file, never the target, so the log need not reach the disk.
-    exec("PRAGMA journal_mode = WAL");
+    // A rollback journal keeps the database whole when the process is killed within a workbook's
+    // transaction: the journal is written before the pages it guards, the kernel keeps every write of
+    // a killed process, and the next open rolls the journal back. Each page of cells is written once,
+    // into the database itself (a write-ahead log would write it twice: into the log, then back).
+    // The batch alone writes the file, and a crash leaves the temporary file, never the target, so
+    // nothing need reach the disk before the rename. The journal is kept between workbooks (PERSIST).
+    exec("PRAGMA journal_mode = PERSIST");
     exec("PRAGMA synchronous = OFF");
     exec(kSchema);
     insert_cell_ = prepare(insert_cells_sql(1).c_str());
@@ -307,7 +310,7 @@ void SqliteDatabase::release() {
     }
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
-    for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((temp_ + suffix).c_str());
+    for (const char* suffix : {"", "-journal"}) ::unlink((temp_ + suffix).c_str());
 }
 
 std::unique_ptr<SheetWriter> SqliteDatabase::writer(size_t input, const InputRecord& record) {
@@ -339,17 +342,18 @@ void SqliteDatabase::update_file(size_t input, const InputRecord& r) {
 }
 
 void SqliteDatabase::finish() {
+    // A database that could not take a workbook (a full disk) is not the batch's: nothing is kept.
+    if (!broken_.empty())
+        throw ConvertError(Exit::Output, "the database " + shown_name(target_) +
+                                             " is not kept, as a workbook could not be written into it: " + broken_);
     exec(kIndexes);
-    // Everything the log holds goes into the database file before it takes its name, and the file
-    // leaves the log behind, so that it opens alone, on a read-only medium too. A log that cannot be
-    // written back (a full disk) fails the run rather than being lost with the rename.
-    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
-        fail("cannot write back the log");
+    // The database leaves its journal behind before it takes its name, so that it opens alone, on a
+    // read-only medium too.
     sqlite3_stmt* mode = prepare("PRAGMA journal_mode = DELETE");
-    const bool left_log = sqlite3_step(mode) == SQLITE_ROW &&
-                          std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "delete") == 0;
+    const bool left_journal = sqlite3_step(mode) == SQLITE_ROW &&
+                              std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "delete") == 0;
     sqlite3_finalize(mode);
-    if (!left_log) fail("cannot leave the log");
+    if (!left_journal || ::access((temp_ + "-journal").c_str(), F_OK) == 0) fail("cannot leave the journal");
     for (sqlite3_stmt*& s : {std::ref(insert_cell_), std::ref(insert_cells_), std::ref(insert_sheet_),
                              std::ref(insert_column_), std::ref(update_file_)}) {
         sqlite3_finalize(s);
@@ -374,8 +378,9 @@ sqlite3_stmt* SqliteDatabase::prepare(const char* sql) {
 }
 
 void SqliteDatabase::fail(const std::string& what) {
-    throw ConvertError(Exit::Output, "cannot write the database " + shown_name(target_) + ": " + what + ": " +
-                                         (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+    const std::string cause = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    if (broken_.empty()) broken_ = cause;
+    throw ConvertError(Exit::Output, "cannot write the database " + shown_name(target_) + ": " + what + ": " + cause);
 }
 
 void SqliteDatabase::fail_plain(int err) {

@@ -40,7 +40,8 @@ public:
     std::unique_ptr<SheetWriter> writer(size_t input, const InputRecord& record);
     // Writes the status of an input that has no workbook to show (failed, interrupted).
     void note(size_t input, const InputRecord& record);
-    // Renames the database over its target. Throws ConvertError(Output).
+    // Renames the database over its target. Throws ConvertError(Output), also when a write failed
+    // before: the database is then removed.
     void finish();
 
 private:
@@ -51,7 +52,7 @@ private:
     [[noreturn]] void fail_plain(int err);
     void update_file(size_t input, const InputRecord& record);
     void create(const std::vector<std::string>& paths);
-    // Closes the database and removes its temporary file with the log beside it.
+    // Closes the database and removes its temporary file with the journal beside it.
     void release();
 
     std::string target_;
@@ -65,6 +66,7 @@ private:
     sqlite3_stmt* insert_column_ = nullptr;
     sqlite3_stmt* update_file_ = nullptr;
     bool finished_ = false;
+    std::string broken_;  // why a write failed, from the first failure on
 };
 
 }  // namespace sc5view

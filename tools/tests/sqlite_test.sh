@@ -18,6 +18,7 @@ mkdir -p in/random && "$make" random 12 in/random 5 || exit 1
 "$sc5view" -r --format sqlite -o archive.db in 2>err.txt
 rc=$?
 [[ $rc -eq 8 ]] || fail "the batch exited with $rc, not 8 (one damaged workbook): $(cat err.txt)"
+only_files . in archive.db err.txt
 "$sc5view" -r --format jsonl in >all.jsonl 2>/dev/null
 
 # Every file, sheet, column and cell against the JSON documents of the same inputs.
