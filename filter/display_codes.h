@@ -243,13 +243,10 @@ inline void describe_number(DataCell* cell, const Sc5Proc* proc) {
     describe_number(cell, CellPair{proc->cell_fmt, proc->cell_fmt2});
 }
 
-inline uint16_t number_alignment(uint8_t second) {
-    switch (second & FMT2_NUM_ALIGN) {
-    case 0x80: return SC5_ALIGN_LEFT;
-    case 0xC0: return SC5_ALIGN_CENTRE;
-    default: return SC5_ALIGN_RIGHT;
-    }
-}
+// The alignment that a second byte's number alignment (its top two bits) gives.
+inline constexpr uint16_t kNumberAlignment[4] = {SC5_ALIGN_RIGHT, SC5_ALIGN_RIGHT, SC5_ALIGN_LEFT, SC5_ALIGN_CENTRE};
+
+inline uint16_t number_alignment(uint8_t second) { return kNumberAlignment[second >> 6]; }
 
 inline int32_t number_alignment(const Sc5Proc* proc) { return number_alignment(proc->cell_fmt2); }
 
@@ -267,8 +264,9 @@ inline int32_t label_alignment(int32_t c, const Sc5Proc* proc) { return label_al
 // as a number.
 inline int32_t take_double(uint8_t* dst, const uint8_t* value) {
     __builtin_memcpy(dst, value, 8);
-    const unsigned exponent = (unsigned)(dst[7] & 0x7F) << 4 | dst[6] >> 4;
-    return exponent == 0x7FF ? 2 : 0;
+    // The double's top two bytes, whose bits 0x7FF0 hold its exponent: all set for an infinity or a NaN.
+    const unsigned top = (unsigned)value[6] | (unsigned)value[7] << 8;
+    return (top & 0x7FF0) == 0x7FF0 ? 2 : 0;
 }
 
 inline int32_t take_double(uint8_t* dst, const Sc5Proc* proc) { return take_double(dst, proc->cell_val); }
