@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -73,22 +74,26 @@ struct PiecedPart {
     zip_error_t error{};
 
     zip_int64_t read(char* out, zip_uint64_t room) {
-        zip_uint64_t done = 0;
+        // Each piece's offsets are below its size, a size_t; so is the room libzip gives.
+        const size_t want = static_cast<size_t>(std::min<zip_uint64_t>(room, SIZE_MAX));
         const zip_uint64_t body_end = size - tail.size();
-        while (done < room && at < size) {
-            zip_uint64_t n = 0;
+        size_t done = 0;
+        while (done < want && at < size) {
+            size_t n = 0;
             if (at < head.size()) {
-                n = std::min<zip_uint64_t>(room - done, head.size() - at);
+                n = std::min(want - done, head.size() - static_cast<size_t>(at));
                 std::memcpy(out + done, head.data() + at, n);
             } else if (at < body_end) {
-                n = std::fread(out + done, 1, std::min<zip_uint64_t>(room - done, body_end - at), scratch);
+                n = std::fread(out + done, 1, static_cast<size_t>(std::min<zip_uint64_t>(want - done, body_end - at)),
+                               scratch);
                 if (n == 0) {
                     zip_error_set(&error, ZIP_ER_READ, errno ? errno : EIO);
                     return -1;
                 }
             } else {
-                n = std::min<zip_uint64_t>(room - done, size - at);
-                std::memcpy(out + done, tail.data() + (at - body_end), n);
+                const size_t from = static_cast<size_t>(at - body_end);
+                n = std::min(want - done, tail.size() - from);
+                std::memcpy(out + done, tail.data() + from, n);
             }
             done += n;
             at += n;
