@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace sc5view {
@@ -21,10 +22,30 @@ namespace {
 // What every entry claims to be: a plain file that its owner may write and everyone read.
 constexpr zip_uint32_t kEntryAttributes = (S_IFREG | 0644u) << 16;
 
+// The ZIP library's first open sets up what it asks of a source in two static words, one after the
+// other and unguarded: an open in another thread that sees the first set and the second not yet takes
+// every archive for read-only ("Read-only archive"), which a batch converting on several threads met.
+// One open of an archive in memory, made once before any other, sets them while no other can look.
+void set_up_zip_library() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        zip_error_t error;
+        zip_error_init(&error);
+        if (zip_source_t* empty = zip_source_buffer_create(nullptr, 0, 0, &error)) {
+            if (zip_t* z = zip_open_from_source(empty, ZIP_CREATE | ZIP_TRUNCATE, &error))
+                zip_discard(z);  // frees its source too
+            else
+                zip_source_free(empty);
+        }
+        zip_error_fini(&error);
+    });
+}
+
 }  // namespace
 
 ZipPackage::ZipPackage(const std::string& path, std::string format, const PackageDate& date)
     : format_(std::move(format)), date_(date) {
+    set_up_zip_library();
     int err = 0;
     zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!zip_) {
