@@ -22,7 +22,7 @@
 // bench/ratios holds sc5view's whole runs against these.
 #include "counting_host.h"
 
-#include "cell_assembler.h"
+#include "sheet.h"
 #include "text_codec.h"
 #include "workbook_reader.h"
 
@@ -181,7 +181,7 @@ private:
 
 void collect(const std::shared_ptr<sc5::FilterLibrary>& lib, const std::string& path, Collector& collected) {
     std::unique_ptr<sc5::PosixFile> file = sc5::PosixFile::open_path(path);
-    sc5view::read_workbook_into(lib, *file, collected, {});
+    sc5::read_workbook_into(lib, *file, collected, {});
 }
 
 #endif

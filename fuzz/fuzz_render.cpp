@@ -23,6 +23,7 @@
 #include "exit_status.h"
 #include "input_record.h"
 #include "linked_filter.h"
+#include "sheet.h"
 #include "workbook_reader.h"
 #include "writers.h"
 
@@ -359,7 +360,7 @@ struct Settings {
     bool guard = false;
     unsigned page_width = 0;
     bool info_text = false;
-    sc5view::ColumnRange range;
+    sc5::ColumnSpan range;
 };
 
 class ScratchDir {
@@ -400,11 +401,11 @@ Outputs read_all(const std::vector<uint8_t>& bytes, const Settings& s, const Scr
         }
     }
     FanOut fan(writers, s.guard);
-    sc5view::ReadOptions options;
+    sc5::ReadOptions options;
     options.assembly.stop_every = s.stop_every;
     options.assembly.range = s.range;
     options.wrap = [&](sc5::OutputSink& assembler) { return sc5view::make_trace_sink(trace.file(), assembler); };
-    sc5view::WorkbookReading reading(sc5::linked_filter(), file, fan, std::move(options));
+    sc5::WorkbookReading reading(sc5::linked_filter(), file, fan, std::move(options));
     try {
         reading.open();
     } catch (const sc5::ReadFailure& failure) {
@@ -449,7 +450,7 @@ Settings settings_of(const uint8_t* header) {
     Settings s;
     s.guard = header[1] & 0x01;
     s.page_width = header[1] & 0x02 ? kPageWidth : 0;
-    if (header[1] & 0x04) s.range = sc5view::ColumnRange{header[2], header[3]};
+    if (header[1] & 0x04) s.range = sc5::ColumnSpan{header[2], header[3]};
     s.info_text = header[1] & 0x08;
     return s;
 }

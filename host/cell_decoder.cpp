@@ -39,8 +39,8 @@ int32_t CellDecoder::on_call(const OutputCall& call) {
     }
 }
 
-const SheetInfo& CellDecoder::sheet() const {
-    static const SheetInfo none;
+const SheetDescription& CellDecoder::sheet() const {
+    static const SheetDescription none;
     return current_ ? *current_ : none;
 }
 
@@ -58,25 +58,25 @@ void CellDecoder::on_query(const OutputCall& call) {
 void CellDecoder::describe(const OutputCall& call) {
     switch (call.routine) {
     case SC5_SO_SECTION_TYPE:
-        building_ = SheetInfo{};
+        // A description that announces no date base has none (day 0).
+        building_ = SheetDescription{};
         building_.index = call.from.sheet;
         building_.section_type = static_cast<uint16_t>(call.arg);
+        building_.date_base = DateBase{0, 0};
         ++sheets_seen_;
         walking_ = false;
         counted_ = false;
         has_content_ = false;
-        end_break_ = 0;
         cut_cell_.reset();
         break;
     case SC5_SO_DATE_BASE:
-        building_.date_base_day = call.arg;
-        building_.date_base_flags = static_cast<uint16_t>(call.arg2);
+        building_.date_base = DateBase{call.arg, static_cast<uint16_t>(call.arg2)};
         break;
     case SC5_SO_COLUMNS_BEGIN: building_.columns.clear(); break;
     case SC5_SO_COLUMN:
         building_.columns.push_back(
-            SheetColumn{std::string(call.column.name, strnlen(call.column.name, sizeof call.column.name)),
-                        call.column.width});
+            Column{std::string(call.column.name, strnlen(call.column.name, sizeof call.column.name)),
+                   call.column.width});
         break;
     case SC5_SO_COLUMNS_END:
         current_ = &(sheets_[building_.index] = building_);
@@ -97,13 +97,15 @@ void CellDecoder::start_read(const OutputCall& query) {
         walking_ = false;
         return;
     }
+    // A straight read goes on with the sheet described last, so its cells land in the columns the
+    // handler was given with that description.
+    if (order_ == ReadOrder::Straight && current_ && current_ != &found->second)
+        fault("the save block names sheet " + std::to_string(query.from.sheet) + " where sheet " +
+              std::to_string(current_->index) + " was described last");
     if (current_ != &found->second) counted_ = false;
     current_ = &found->second;
-    const std::vector<SheetColumn>& columns = current_->columns;
-    const uint32_t first = query.arg2 & 0xFFFFu;
-    const uint32_t last = query.arg2 >> 16;
-    first_ = columns.empty() ? 1 : first;
-    last_ = columns.empty() ? 0 : std::min(last, static_cast<uint32_t>(columns.size() - 1));
+    const ColumnSpan used{static_cast<uint16_t>(query.arg2 & 0xFFFFu), static_cast<uint16_t>(query.arg2 >> 16)};
+    current_->span_within(used, &first_, &last_);
 
     Position at{query.from.row, query.from.col};
     if (at.row < 0) {
@@ -165,12 +167,7 @@ void CellDecoder::take_content(const OutputCall& call) {
 int32_t CellDecoder::close_position() {
     if (!current_) fault("the filter delivered a cell before the sheet's description");
     check_placeable();
-    if (!has_content_) {
-        pending_.kind = CellKind::Empty;
-        pending_.alignment = 0;
-        pending_.text.clear();
-        pending_.data = DataCell{};
-    }
+    if (!has_content_) pending_.clear();
     pending_.row = next_.row;
     pending_.col = static_cast<uint16_t>(next_.col);
     has_content_ = false;
@@ -206,7 +203,6 @@ void CellDecoder::end_sheet(int kind) {
     }
     walking_ = false;
     counted_ = false;
-    end_break_ = kind;
     handler_.sheet_end(sheet(), kind);
 }
 

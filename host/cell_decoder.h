@@ -13,6 +13,7 @@
 #pragma once
 
 #include "sc5host.h"
+#include "sheet_data.h"
 
 #include <cstdint>
 #include <map>
@@ -22,28 +23,6 @@
 
 namespace sc5 {
 
-enum class CellKind { Empty, Text, Number, Error };
-
-struct SheetColumn {
-    std::string name;
-    uint32_t width = 0;
-};
-
-// A sheet as the filter describes it before its cells.
-struct SheetInfo {
-    int index = 0;  // the sheet's number, from 0
-    uint16_t section_type = 0;
-    uint32_t date_base_day = 0;  // Julian day of the date base
-    uint16_t date_base_flags = 0;
-    std::vector<SheetColumn> columns;  // every column the sheet describes
-};
-
-// Columns of a read, both ends included, as the column-range record holds them.
-struct ColumnSpan {
-    uint16_t first = 0;
-    uint16_t last = 0xFFFF;
-};
-
 // A position of the walk.
 struct CellPlace {
     int32_t row = 0;  // from 0
@@ -52,13 +31,9 @@ struct CellPlace {
 };
 
 // One position of the walk and what the filter delivered there.
-struct PositionedCell {
+struct PositionedCell : Cell {
     int32_t row = 0;  // from 0
     uint16_t col = 0; // from 0
-    CellKind kind = CellKind::Empty;
-    uint16_t alignment = 0;
-    std::string text;  // Text: every piece of the text, joined, as the filter gave it (code page 437)
-    DataCell data{};   // Number, Error, Empty: the record as the filter gave it (zero when none came)
 };
 
 // What a host does with the decoded workbook.
@@ -66,18 +41,18 @@ class CellHandler {
 public:
     virtual ~CellHandler() = default;
     // The sheet's description is complete; its cells follow.
-    virtual void sheet_begin(const SheetInfo& sheet) = 0;
+    virtual void sheet_begin(const SheetDescription& sheet) = 0;
     // The columns the host wants of the sheet, asked at the start of every read (`sheet` is the one
     // described last); nothing leaves the filter's own range (every column). A span without columns
     // passes the sheet over.
-    virtual std::optional<ColumnSpan> columns_wanted(const SheetInfo& sheet) {
+    virtual std::optional<ColumnSpan> columns_wanted(const SheetDescription& sheet) {
         (void)sheet;
         return std::nullopt;
     }
     // One position of the walk. The result answers the position's cell break: SC5_STOP ends the read.
     virtual int32_t cell(const PositionedCell& cell) = 0;
     // The sheet ended with `kind`: SC5_BREAK_SHEET (another follows) or SC5_BREAK_LAST_SHEET.
-    virtual void sheet_end(const SheetInfo& sheet, int kind) = 0;
+    virtual void sheet_end(const SheetDescription& sheet, int kind) = 0;
 };
 
 // How reads follow one another.
@@ -85,7 +60,8 @@ enum class ReadOrder {
     // The host may return to any save point between reads: each read starts where its save block says.
     AnySavePoint,
     // The host reads straight through: a read that does not start where the previous one ended (counted
-    // over the cells delivered) is a fault of the filter, since its cells would land in wrong places.
+    // over the cells delivered), or on another sheet than the one described last, is a fault of the
+    // filter, since its cells would land in wrong places.
     Straight,
 };
 
@@ -101,11 +77,9 @@ public:
     void on_query(const OutputCall& call) override;
 
     // The sheet read last, else the one described last (an empty one before any).
-    const SheetInfo& sheet() const;
+    const SheetDescription& sheet() const;
     // Sheets described so far.
     int sheets_seen() const { return sheets_seen_; }
-    // The end break of the sheet being read: 0 while it runs, then SC5_BREAK_LAST_SHEET or SC5_BREAK_SHEET.
-    int end_break() const { return end_break_; }
     // Positions delivered since the start.
     uint64_t cells() const { return cells_; }
     // Where the end of the file cut a cell's record, when it ended the sheet read last: the filter left
@@ -130,11 +104,10 @@ private:
 
     CellHandler& handler_;
     ReadOrder order_;
-    std::map<int, SheetInfo> sheets_;  // every complete description, by sheet number
-    SheetInfo building_;               // the description under way
-    const SheetInfo* current_ = nullptr;
+    std::map<int, SheetDescription> sheets_;  // every complete description, by sheet number
+    SheetDescription building_;               // the description under way
+    const SheetDescription* current_ = nullptr;
     int sheets_seen_ = 0;
-    int end_break_ = 0;
     uint64_t cells_ = 0;
     bool walking_ = false;    // a read of a described sheet has started: first_, last_ and next_ hold
     bool counted_ = false;    // next_ was reached by counting cells (it continues a read)

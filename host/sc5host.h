@@ -9,10 +9,12 @@
 //   OutputSink      what a host does with the calls (answers breaks and the column-range query)
 //   Instance        one filter instance bound to one host file, driving the order of calls
 //
-// Positioned cells (the walk rule over these calls) are decoded by CellDecoder in cell_decoder.h.
+// Positioned cells (the walk rule over these calls) are decoded by CellDecoder in cell_decoder.h, rows
+// of them for a writer assembled by CellAssembler (cell_assembler.h, in the terms of sheet_data.h), and a
+// whole workbook read into a writer by WorkbookReading and read_workbook_into (workbook_reader.h).
 //
-// Errors: the C++ face throws (LoadError, std::system_error with errno for the file system,
-// std::runtime_error, std::invalid_argument); the routines the filter calls answer it with its own
+// Errors: the C++ face throws (LoadError, ReadFailure, std::system_error with errno for the file
+// system, std::runtime_error, std::invalid_argument); the routines the filter calls answer it with its own
 // result codes, and no exception crosses the filter.
 #pragma once
 

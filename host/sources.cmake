@@ -7,9 +7,13 @@ set(SC5_HOST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/posix_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/read_descriptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_call.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sheet_data.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cell_decoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cell_assembler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/read_workbook.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/workbook_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/damage_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/default_filter_path.cpp)
 
 # The filter linked in rather than loaded (linked_filter.h): only for programs that link the filter's

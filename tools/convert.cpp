@@ -81,8 +81,8 @@ std::unique_ptr<SheetWriter> make_writer(const ConvertContext& c, const std::str
     return writer;
 }
 
-AssemblySettings assembly_settings(const Options& o, const std::atomic<bool>* cancel) {
-    AssemblySettings s;
+sc5::AssemblySettings assembly_settings(const Options& o, const std::atomic<bool>* cancel) {
+    sc5::AssemblySettings s;
     s.range = o.columns;
     for (int sheet : o.sheets) s.only_sheets.push_back(sheet - 1);
     s.stop_every = o.stop_every;
@@ -131,15 +131,15 @@ void write_outputs(const std::string& input, const Target& target, const Convert
     const Options& o = context.options;
     std::unique_ptr<SheetWriter> writer = make_writer(context, input, target, files, part, record);
     ReadCount counted(*writer, record);
-    ReadOptions read_options;
+    sc5::ReadOptions read_options;
     read_options.assembly = assembly_settings(o, context.cancel);
     FILE* trace_out = nullptr;
     if (format_info(o.format).takes_calls && !o.info) {
         trace_out = stream_for(target, files, part);
         read_options.wrap = [trace_out](sc5::OutputSink& assembler) { return make_trace_sink(trace_out, assembler); };
     }
-    WorkbookReading reading(context.filter, file.host_file(), counted, std::move(read_options));
-    BookRead read;
+    sc5::WorkbookReading reading(context.filter, file.host_file(), counted, std::move(read_options));
+    sc5::BookRead read;
     try {
         reading.open();
         if (trace_out && context.input_headings) std::fprintf(trace_out, "== %s ==\n", input_name(input).c_str());

@@ -8,6 +8,8 @@
 // is then 1 January 1900. Without flag 1, day 0 falls on the base.
 #pragma once
 
+#include "sheet_data.h"
+
 #include <sc5filter.h>
 
 #include <cstdint>
@@ -15,10 +17,7 @@
 
 namespace sc5view {
 
-struct DateBase {
-    uint32_t julian_day = SC5_DATE_BASE;
-    uint16_t flags = SC5_DATE_BASE_FLAGS;
-};
+using sc5::DateBase;  // the base a sheet announces
 
 struct CivilDate {
     int year = 0;

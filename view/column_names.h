@@ -2,6 +2,8 @@
 // range a host answers to the filter's query. The names shown come from the sheet descriptions.
 #pragma once
 
+#include "sheet_data.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -9,10 +11,7 @@
 namespace sc5view {
 
 // Columns the host answers to the filter's range query, both ends included.
-struct ColumnRange {
-    uint16_t first = 0;
-    uint16_t last = 0xFFFF;
-};
+using ColumnRange = sc5::ColumnSpan;
 
 // The index of a column name (either case), or nothing for a malformed name or one beyond IV (255).
 std::optional<unsigned> column_index(std::string_view name);

@@ -1,61 +1,21 @@
-// sheet.h - what the writers receive: a sheet's layout and its cells, row by row.
+// sheet.h - what the writers receive: the host core's sheets and cells (sheet_data.h), under the names
+// the rendering library and the writers use.
 #pragma once
 
 #include "calendar.h"
-
-#include <sc5filter.h>
-
-#include <cstdint>
-#include <span>
-#include <string>
-#include <vector>
+#include "sheet_data.h"
 
 namespace sc5view {
 
-enum class CellKind { Empty, Text, Number, Error };
-
-// Alignment codes as the filter hands them over: numbers use 0 to 2, texts 0 to 3.
-enum Alignment : uint16_t { kAlignLeft = 0, kAlignRight = 1, kAlignCentre = 2, kAlignRepeat = 3 };
-
-struct Cell {
-    CellKind kind = CellKind::Empty;
-    uint16_t alignment = kAlignLeft;
-    std::string text;  // Text: the characters as the filter gave them (code page 437)
-    DataCell data{};   // Number and Error: the record as the filter gave it
-
-    // The double of a number (or error) cell, assembled from its bytes least significant first.
-    double value() const;
-    void clear();
-};
-
-struct Column {
-    std::string name;
-    uint32_t width = 9;
-};
-
-struct SheetLayout {
-    int index = 0;  // from 0; headings show index + 1
-    uint16_t section_type = 1;
-    DateBase date_base;
-    std::vector<Column> columns;  // every column the sheet describes
-    // The columns delivered: the host's range within the described ones; empty when first > last.
-    unsigned first = 0;
-    unsigned last = 0;
-
-    bool has_columns() const { return first <= last; }
-    size_t shown_count() const { return has_columns() ? last - first + 1 : 0; }
-};
-
-// Receives a workbook sheet by sheet. row() gets every row from the first delivered one to the last,
-// in order, each with shown_count() cells: cells[i] is column layout.first + i.
-class SheetWriter {
-public:
-    virtual ~SheetWriter() = default;
-    virtual void begin_sheet(const SheetLayout& layout) = 0;
-    virtual void row(int row, std::span<const Cell> cells) = 0;
-    virtual void end_sheet() = 0;
-    // The workbook is complete: write what remains and flush.
-    virtual void finish() = 0;
-};
+using sc5::Alignment;
+using sc5::Cell;
+using sc5::CellKind;
+using sc5::Column;
+using sc5::kAlignCentre;
+using sc5::kAlignLeft;
+using sc5::kAlignRepeat;
+using sc5::kAlignRight;
+using sc5::SheetLayout;
+using sc5::SheetWriter;
 
 }  // namespace sc5view

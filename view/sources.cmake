@@ -8,10 +8,6 @@ set(SC5_VIEW_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/decimal_digits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/number_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/json_text.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sheet.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cell_assembler.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/workbook_reader.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/damage_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid.cpp)
 
 # Its unit tests, for the native build and the wasm32 one.

@@ -20,6 +20,7 @@
 #include "output_files.h"
 #include "output_target.h"
 #include "text_codec.h"
+#include "sheet.h"
 #include "workbook_reader.h"
 #include "writers.h"
 
@@ -210,8 +211,8 @@ private:
     sc5view::TextCodec codec_;
 };
 
-sc5view::ReadOptions page_options() {
-    sc5view::ReadOptions options;
+sc5::ReadOptions page_options() {
+    sc5::ReadOptions options;
     options.assembly.stop_every = kStopEvery;
     return options;
 }
@@ -244,7 +245,7 @@ private:
     sc5::MemoryFile file_;
     CellStore store_;
     PageWriter writer_;
-    sc5view::WorkbookReading reading_;
+    sc5::WorkbookReading reading_;
     bool done_ = false;
 };
 
@@ -351,7 +352,7 @@ int write_output(bool streamed, const std::function<std::string(FILE*)>& write) 
 
 // A workbook through one of sc5view's writers into memory, in the order convert_input uses. The
 // result is hand_on's.
-int write_whole(const std::vector<uint8_t>& bytes, const sc5view::AssemblySettings& settings,
+int write_whole(const std::vector<uint8_t>& bytes, const sc5::AssemblySettings& settings,
                 const std::function<std::unique_ptr<sc5view::SheetWriter>(FILE*, const sc5view::InputRecord&)>& make_writer) {
     return write_output(g_streamed, [&](FILE* out) {
         sc5::MemoryFile file(bytes);
@@ -359,9 +360,9 @@ int write_whole(const std::vector<uint8_t>& bytes, const sc5view::AssemblySettin
         sc5view::InputRecord record;
         record.started = true;
         std::unique_ptr<sc5view::SheetWriter> writer = make_writer(out, record);
-        sc5view::ReadOptions options;
+        sc5::ReadOptions options;
         options.assembly = settings;
-        const std::string damage = sc5view::read_workbook_into(sc5::linked_filter(), file, *writer, std::move(options)).damage;
+        const std::string damage = sc5::read_workbook_into(sc5::linked_filter(), file, *writer, std::move(options)).damage;
         record.code = damage.empty() ? sc5view::Exit::Ok : sc5view::Exit::Damaged;
         record.message = damage;
         writer->finish();
@@ -371,7 +372,7 @@ int write_whole(const std::vector<uint8_t>& bytes, const sc5view::AssemblySettin
 
 // The workbook as sc5view's JSON writer writes it for `sc5view --format json --stop-every N`.
 int write_json(const std::vector<uint8_t>& bytes, const std::string& name, uint32_t stop_every) {
-    sc5view::AssemblySettings settings;
+    sc5::AssemblySettings settings;
     settings.stop_every = stop_every;
     return write_whole(bytes, settings, [&](FILE* out, const sc5view::InputRecord& record) {
         return sc5view::make_json_writer(out, name, &record);
@@ -380,7 +381,7 @@ int write_json(const std::vector<uint8_t>& bytes, const std::string& name, uint3
 
 // Sheet `sheet` (from 1) as sc5view's CSV writer writes it for `sc5view --format csv --sheet N`.
 int write_sheet_csv(const std::vector<uint8_t>& bytes, int sheet) {
-    sc5view::AssemblySettings settings;
+    sc5::AssemblySettings settings;
     settings.stop_every = kStopEvery;
     settings.only_sheets = {sheet - 1};
     sc5view::Target target;
@@ -466,7 +467,7 @@ int write_package(const std::vector<uint8_t>& bytes, const std::string& path,
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         sc5::MemoryFile file(bytes);
         std::unique_ptr<sc5view::SheetWriter> writer = make_writer(path);
-        damage = sc5view::read_workbook_into(sc5::linked_filter(), file, *writer, {}).damage;
+        damage = sc5::read_workbook_into(sc5::linked_filter(), file, *writer, {}).damage;
         writer->finish();
     } catch (const std::exception& e) {
         g_message = e.what();

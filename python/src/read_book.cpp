@@ -3,6 +3,7 @@
 #include "read_book.h"
 
 #include "text_codec.h"
+#include "sheet.h"
 #include "workbook_reader.h"
 
 #include <fcntl.h>
@@ -88,14 +89,14 @@ StoredBook read_book(const std::shared_ptr<sc5::FilterLibrary>& filter, sc5::Hos
                      const BookRequest& request, const std::atomic<bool>* cancel) {
     StoredBook book;
     StoringWriter writer(book);
-    sc5view::ReadOptions options;
+    sc5::ReadOptions options;
     options.assembly.stop_every = kStopEvery;
     options.assembly.only_sheets = request.only_sheets;
     options.assembly.range = request.columns;
     options.assembly.cancel = cancel;
     options.missing_sheet_fails = false;
     try {
-        const sc5view::BookRead read = sc5view::read_workbook_into(filter, file, writer, std::move(options));
+        const sc5::BookRead read = sc5::read_workbook_into(filter, file, writer, std::move(options));
         book.sheets_in_workbook = read.sheets;
         book.damage = read.damage;
         book.cut_sheets = read.cut_sheets;

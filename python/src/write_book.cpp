@@ -61,14 +61,14 @@ uint64_t play_sheet(const StoredSheet& sheet, sc5view::SheetWriter& writer) {
 // written as far as it could be read, and says so, in the terms of the sheets written.
 void play_book(const std::vector<std::shared_ptr<const StoredSheet>>& sheets, const WriteRequest& r,
                sc5view::SheetWriter& writer, sc5view::InputRecord& record) {
-    sc5view::RowWatch rows(writer);
+    sc5::RowWatch rows(writer);
     for (const std::shared_ptr<const StoredSheet>& sheet : sheets) {
         ++record.sheets;
         record.cells += play_sheet(*sheet, rows);
     }
     if (!r.cut_sheets.empty()) {
         record.code = Exit::Damaged;
-        record.message = sc5view::cut_sheets_report(r.cut_sheets, r.cut_cells, rows);
+        record.message = sc5::cut_sheets_report(r.cut_sheets, r.cut_cells, rows);
     }
     writer.finish();
 }

@@ -52,17 +52,17 @@ struct Collector : sc5::CellHandler {
     std::optional<sc5::ColumnSpan> span;
     int stop_every = 0;
     int since_stop = 0;
-    std::vector<sc5::SheetInfo> begun;
+    std::vector<sc5::SheetDescription> begun;
     std::vector<PositionedCell> cells;
     std::vector<int> ends;
 
-    void sheet_begin(const sc5::SheetInfo& sheet) override { begun.push_back(sheet); }
-    std::optional<sc5::ColumnSpan> columns_wanted(const sc5::SheetInfo&) override { return span; }
+    void sheet_begin(const sc5::SheetDescription& sheet) override { begun.push_back(sheet); }
+    std::optional<sc5::ColumnSpan> columns_wanted(const sc5::SheetDescription&) override { return span; }
     int32_t cell(const PositionedCell& cell) override {
         cells.push_back(cell);
         return stop_every && ++since_stop % stop_every == 0 ? SC5_STOP : 0;
     }
-    void sheet_end(const sc5::SheetInfo&, int kind) override { ends.push_back(kind); }
+    void sheet_end(const sc5::SheetDescription&, int kind) override { ends.push_back(kind); }
 };
 
 struct Decoding {
@@ -158,14 +158,14 @@ TEST(CellDecoder, ReturningToASavePointPlacesTheCellsAgain) {
         d.inst.tell();
         const Sc5Save point = d.inst.save();
         d.inst.read();
-        ASSERT_EQ(d.decoder.end_break(), 0);
+        ASSERT_TRUE(d.collector.ends.empty());
         if (order == sc5::ReadOrder::Straight) {
             d.inst.restore(point);
             ASSERT_EQ(d.inst.seek(), 0);
             EXPECT_THROW(d.inst.read(), std::runtime_error);
             continue;
         }
-        while (d.decoder.end_break() == 0) d.inst.read();
+        while (d.collector.ends.empty()) d.inst.read();
         const std::vector<PositionedCell> after(d.collector.cells.begin() + 7, d.collector.cells.end());
 
         d.collector.cells.clear();
@@ -218,8 +218,8 @@ struct Placed : sc5::CellHandler {
     std::vector<uint64_t> positions;
     std::vector<int> ends;
 
-    void sheet_begin(const sc5::SheetInfo&) override { positions.push_back(0); }
-    std::optional<sc5::ColumnSpan> columns_wanted(const sc5::SheetInfo&) override { return span; }
+    void sheet_begin(const sc5::SheetDescription&) override { positions.push_back(0); }
+    std::optional<sc5::ColumnSpan> columns_wanted(const sc5::SheetDescription&) override { return span; }
     int32_t cell(const PositionedCell& cell) override {
         ++positions.back();
         if (cell.kind != CellKind::Empty)
@@ -227,7 +227,7 @@ struct Placed : sc5::CellHandler {
                                 value_of(cell.data));
         return stop_every && ++since_stop % stop_every == 0 ? SC5_STOP : 0;
     }
-    void sheet_end(const sc5::SheetInfo&, int kind) override { ends.push_back(kind); }
+    void sheet_end(const sc5::SheetDescription&, int kind) override { ends.push_back(kind); }
 };
 
 Placed read_placed(const sc5::build::Workbook& wb, sc5::ColumnSpan span, uint64_t stop_every) {
@@ -302,17 +302,24 @@ TEST(CellDecoder, CellsWithoutAPlaceAreFaults) {
     sc5::OutputCall number = call(SC5_SO_DATA_CELL);
     number.data.cell_kind = SC5_CELL_NUMBER;
     const sc5::OutputCall cell_break = call(SC5_SO_BREAK, SC5_BREAK_CELL);
+    sc5::OutputCall second_section = section;
+    second_section.from.sheet = 1;
     const struct {
         const char* name;
         std::vector<sc5::OutputCall> calls;
+        sc5::ReadOrder order = sc5::ReadOrder::AnySavePoint;
     } cases[] = {
         {"cell before the description", {section, column, full_range, number, cell_break}},
         {"cell after an empty range", {section, column, columns_end, empty_range, number, cell_break}},
         {"cell before any read", {section, column, columns_end, number, cell_break}},
+        // Its cells would land in the columns of the sheet described last.
+        {"straight read of a sheet described before the last",
+         {section, column, column, columns_end, second_section, column, columns_end, full_range, number, cell_break},
+         sc5::ReadOrder::Straight},
     };
     for (const auto& c : cases) {
         Collector collector;
-        sc5::CellDecoder decoder(collector);
+        sc5::CellDecoder decoder(collector, c.order);
         auto feed = [&] {
             for (const sc5::OutputCall& each : c.calls) {
                 if (each.routine == SC5_SO_QUERY) decoder.on_query(each);

@@ -18,10 +18,10 @@ namespace {
 
 using sc5::ReadFailure;
 
-class NoWriter : public sc5view::SheetWriter {
+class NoWriter : public sc5::SheetWriter {
 public:
-    void begin_sheet(const sc5view::SheetLayout&) override {}
-    void row(int, std::span<const sc5view::Cell>) override {}
+    void begin_sheet(const sc5::SheetLayout&) override {}
+    void row(int, std::span<const sc5::Cell>) override {}
     void end_sheet() override {}
     void finish() override {}
 };
@@ -86,13 +86,13 @@ TEST(ReadWorkbookInto, EachFailureHasItsKind) {
         FailingDisk file(c.bytes);
         if (c.failing_read) file.fail_call(sc5::FileOp::Read, c.failing_read, true);
         NoWriter writer;
-        sc5view::ReadOptions options;
+        sc5::ReadOptions options;
         options.assembly.only_sheets = c.only_sheets;
         options.assembly.cancel = c.cancel;
         options.assembly.stop_every = 1;
         std::optional<ReadFailure> failure;
         try {
-            sc5view::read_workbook_into(sc5::test::filter(), file, writer, options);
+            sc5::read_workbook_into(sc5::test::filter(), file, writer, options);
         } catch (const ReadFailure& e) {
             failure = e;
         }
@@ -113,15 +113,15 @@ TEST(ReadWorkbookInto, NeitherAMissingSheetItWasToldOfNorACutIsAFailure) {
     const std::vector<uint8_t> book = one_sheet().build();
     sc5::MemoryFile whole(book);
     NoWriter writer;
-    sc5view::ReadOptions options;
+    sc5::ReadOptions options;
     options.assembly.only_sheets = {4};
     options.missing_sheet_fails = false;
-    const sc5view::BookRead selected = sc5view::read_workbook_into(sc5::test::filter(), whole, writer, options);
+    const sc5::BookRead selected = sc5::read_workbook_into(sc5::test::filter(), whole, writer, options);
     EXPECT_EQ(selected.sheets, 1);
     EXPECT_EQ(selected.damage, "");
 
     sc5::MemoryFile cut(first(book, book.size() * 2 / 3));
-    const sc5view::BookRead read = sc5view::read_workbook_into(sc5::test::filter(), cut, writer, {});
+    const sc5::BookRead read = sc5::read_workbook_into(sc5::test::filter(), cut, writer, {});
     EXPECT_EQ(read.sheets, 1);
     EXPECT_GT(read.cells, 0u);
     EXPECT_EQ(read.damage.rfind("sheet 1 ends early: the file is cut or damaged", 0), 0u) << read.damage;

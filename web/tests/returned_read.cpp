@@ -6,6 +6,7 @@
 #include "exit_status.h"
 #include "input_record.h"
 #include "linked_filter.h"
+#include "sheet.h"
 #include "workbook_reader.h"
 #include "writers.h"
 
@@ -73,7 +74,7 @@ std::string returned_json(const std::vector<uint8_t>& bytes, const std::string& 
     // meets the end of the file out of its order.
     sc5::MemoryFile whole_file(bytes);
     NoWriter nothing;
-    const sc5view::BookRead whole = sc5view::read_workbook_into(sc5::linked_filter(), whole_file, nothing, {});
+    const sc5::BookRead whole = sc5::read_workbook_into(sc5::linked_filter(), whole_file, nothing, {});
 
     char* data = nullptr;
     size_t size = 0;
@@ -85,18 +86,18 @@ std::string returned_json(const std::vector<uint8_t>& bytes, const std::string& 
         std::unique_ptr<sc5view::SheetWriter> writer = sc5view::make_json_writer(out, name, &record);
         sc5::MemoryFile file(bytes);
         MutableSink* sink = nullptr;
-        sc5view::ReadOptions options;
+        sc5::ReadOptions options;
         options.assembly.stop_every = stop_every;
         options.wrap = [&sink](sc5::OutputSink& assembler) {
             auto made = std::make_unique<MutableSink>(assembler);
             sink = made.get();
             return made;
         };
-        sc5view::WorkbookReading reading(sc5::linked_filter(), file, *writer, std::move(options));
+        sc5::WorkbookReading reading(sc5::linked_filter(), file, *writer, std::move(options));
         reading.open();
         bool returned = false;
         while (!reading.step()) {
-            if (returned || reading.assembler().end_break() != 0 || reading.cells() < whole.cells / 2) continue;
+            if (returned || !reading.within_sheet() || reading.cells() < whole.cells / 2) continue;
             read_to_the_end_and_return(reading.instance(), *sink);
             returned = true;
         }

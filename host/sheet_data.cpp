@@ -1,9 +1,10 @@
-// sheet.cpp - the cell helpers of sheet.h.
-#include "sheet.h"
+// sheet_data.cpp - the cell and column helpers of sheet_data.h.
+#include "sheet_data.h"
 
+#include <algorithm>
 #include <cstring>
 
-namespace sc5view {
+namespace sc5 {
 
 double Cell::value() const {
     // Written out byte by byte, which compilers turn into one load where the machine's order allows.
@@ -24,4 +25,14 @@ void Cell::clear() {
     data = DataCell{};
 }
 
-}  // namespace sc5view
+void SheetDescription::span_within(ColumnSpan span, unsigned* first, unsigned* last) const {
+    if (columns.empty()) {
+        *first = 1;
+        *last = 0;
+        return;
+    }
+    *first = span.first;
+    *last = std::min<unsigned>(span.last, static_cast<unsigned>(columns.size() - 1));
+}
+
+}  // namespace sc5

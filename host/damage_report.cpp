@@ -1,7 +1,7 @@
 // damage_report.cpp - the rows each sheet delivered, and the one line about the sheets cut short.
 #include "damage_report.h"
 
-namespace sc5view {
+namespace sc5 {
 
 namespace {
 
@@ -50,4 +50,4 @@ std::string cut_sheets_report(const std::vector<int>& cut_sheets, const std::map
     return report;
 }
 
-}  // namespace sc5view
+}  // namespace sc5

@@ -4,7 +4,7 @@
 // with what could be read attached, both with this line.
 #pragma once
 
-#include "sheet.h"
+#include "sheet_data.h"
 
 #include <map>
 #include <memory>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace sc5view {
+namespace sc5 {
 
 // Passes a workbook on to `inner` and notes the last row each sheet delivered.
 class RowWatch : public SheetWriter {
@@ -42,4 +42,4 @@ private:
 std::string cut_sheets_report(const std::vector<int>& cut_sheets, const std::map<int, std::string>& cut_cells,
                               const RowWatch& rows);
 
-}  // namespace sc5view
+}  // namespace sc5

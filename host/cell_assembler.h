@@ -1,43 +1,40 @@
 // cell_assembler.h - rows of cells for a SheetWriter, out of the host core's positioned cells.
 //
-// The host core's CellDecoder places every cell the filter delivers (the walk rule lives there); the
-// assembler adds what sc5view's writers need: it answers the column-range query from the settings
-// (a range without columns for a sheet that is not shown, so the filter passes it over), keeps the
-// row being delivered and hands it to the writer as soon as a cell of a later row arrives or the sheet
-// ends, so only one row is ever held, and stops the read after every so many cells or on cancel.
+// The CellDecoder places every cell the filter delivers (the walk rule lives there); the assembler
+// adds what a writer needs: it answers the column-range query from the settings (a range without
+// columns for a sheet that is not shown, so the filter passes it over), keeps the row being delivered
+// and hands it to the writer as soon as a cell of a later row arrives or the sheet ends, so only one row
+// is ever held, and stops the read after every so many cells or on cancel.
 #pragma once
-
-#include "column_names.h"
-#include "sheet.h"
 
 #include "cell_decoder.h"
 #include "sc5host.h"
+#include "sheet_data.h"
 
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
-namespace sc5view {
+namespace sc5 {
 
 struct AssemblySettings {
-    ColumnRange range;
+    ColumnSpan range;
     std::vector<int> only_sheets;               // from 0, sorted; other sheets are passed over unseen (empty: all)
     uint64_t stop_every = 0;                    // stop the read after this many cells (0: never)
     const std::atomic<bool>* cancel = nullptr;  // when set, the next cell break stops the read
 };
 
-class CellAssembler : public sc5::OutputSink, private sc5::CellHandler {
+class CellAssembler : public OutputSink, private CellHandler {
 public:
     CellAssembler(SheetWriter& writer, AssemblySettings settings);
 
-    int32_t on_call(const sc5::OutputCall& call) override { return decoder_.on_call(call); }
+    int32_t on_call(const OutputCall& call) override { return decoder_.on_call(call); }
     bool answer_range(uint32_t* range) override { return decoder_.answer_range(range); }
-    void on_query(const sc5::OutputCall& call) override { decoder_.on_query(call); }
+    void on_query(const OutputCall& call) override { decoder_.on_query(call); }
 
     // Sheets described so far.
     int sheets_seen() const { return decoder_.sheets_seen(); }
-    // The end break of the sheet being read: 0 while it runs, then 2 (last sheet) or 3.
-    int end_break() const { return decoder_.end_break(); }
     // Cells delivered since the start.
     uint64_t cells() const { return decoder_.cells(); }
     // The name (B7) of the cell whose record the end of the file cut, left out, when that ended the
@@ -45,15 +42,15 @@ public:
     std::optional<std::string> cut_cell() const;
 
 private:
-    void sheet_begin(const sc5::SheetInfo& sheet) override;
-    std::optional<sc5::ColumnSpan> columns_wanted(const sc5::SheetInfo& sheet) override;
-    int32_t cell(const sc5::PositionedCell& cell) override;
-    void sheet_end(const sc5::SheetInfo& sheet, int kind) override;
+    void sheet_begin(const SheetDescription& sheet) override;
+    std::optional<ColumnSpan> columns_wanted(const SheetDescription& sheet) override;
+    int32_t cell(const PositionedCell& cell) override;
+    void sheet_end(const SheetDescription& sheet, int kind) override;
     void flush_row();
 
     SheetWriter& writer_;
     AssemblySettings settings_;
-    sc5::CellDecoder decoder_;
+    CellDecoder decoder_;
     SheetLayout layout_;
     bool shown_ = false;  // the current sheet goes to the writer
     uint64_t since_stop_ = 0;
@@ -61,4 +58,4 @@ private:
     int32_t row_ = -1;  // the row held in row_cells_, -1 for none
 };
 
-}  // namespace sc5view
+}  // namespace sc5

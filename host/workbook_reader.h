@@ -1,7 +1,7 @@
 // workbook_reader.h - one read of a whole workbook from a host file into a SheetWriter, the same for
 // every host of ours: bind an instance, open, check that it is a worksheet, describe and read every
 // sheet through the cell assembler, check the file's reads and the sheets asked for, and report the
-// sheets the end of the file cut short. Failures are typed (sc5::ReadFailure): each host only says them
+// sheets the end of the file cut short. Failures are typed (ReadFailure): each host only says them
 // in its own terms.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "damage_report.h"
 
 #include "sc5host.h"
+#include "sheet_data.h"
 
 #include <atomic>
 #include <functional>
@@ -17,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace sc5view {
+namespace sc5 {
 
 // What a read of a whole workbook found.
 struct WorkbookRead {
@@ -38,19 +39,21 @@ public:
     // `file`, when given, is the instance's host file: a sheet during whose description or reading the
     // filter met the end of the file (HostFile::reads_at_end) is one that the end of the file ended. The
     // filter cannot say so itself: to it the end of the file ends a sheet as its end record does.
-    WorkbookWalk(sc5::Instance& inst, CellAssembler& assembler, const sc5::HostFile* file = nullptr);
+    WorkbookWalk(Instance& inst, CellAssembler& assembler, const HostFile* file = nullptr);
 
     // Describes the next sheet where one is due, then reads once. Returns done(). Throws
     // std::runtime_error when the filter stops without progress or announces too many sheets.
     bool step();
     bool done() const { return done_; }
+    // The latest read stopped within a sheet (not at its end): the next one goes on with it.
+    bool within_sheet() const { return !need_section_ && !done_; }
     // What the walk has found so far; `sheets` is set once it is done.
     const WorkbookRead& result() const { return result_; }
 
 private:
-    sc5::Instance& inst_;
+    Instance& inst_;
     CellAssembler& assembler_;
-    const sc5::HostFile* file_;
+    const HostFile* file_;
     bool need_section_ = true;
     bool done_ = false;
     uint64_t ends_before_ = 0;  // the file's reads at its end when the current sheet was described
@@ -64,7 +67,7 @@ struct ReadOptions {
     bool missing_sheet_fails = true;
     // A sink of the host's own between the filter and the assembler (sc5view's call trace), passing
     // every call on to the one it is given.
-    std::function<std::unique_ptr<sc5::OutputSink>(sc5::OutputSink& assembler)> wrap;
+    std::function<std::unique_ptr<OutputSink>(OutputSink& assembler)> wrap;
 };
 
 // What a read found that a host reports.
@@ -85,40 +88,41 @@ struct BookRead {
 // are; finishing the writer is the host's.
 class WorkbookReading {
 public:
-    WorkbookReading(std::shared_ptr<sc5::FilterLibrary> filter, sc5::HostFile& file, SheetWriter& writer,
+    WorkbookReading(std::shared_ptr<FilterLibrary> filter, HostFile& file, SheetWriter& writer,
                     ReadOptions options);
     WorkbookReading(const WorkbookReading&) = delete;
     WorkbookReading& operator=(const WorkbookReading&) = delete;
 
-    // Opens the workbook. Throws sc5::ReadFailure: Unreadable, NotWorksheet.
+    // Opens the workbook. Throws ReadFailure: Unreadable, NotWorksheet.
     void open();
-    // Reads once; true when the workbook is read through. Throws sc5::ReadFailure (Interrupted) when a
+    // Reads once; true when the workbook is read through. Throws ReadFailure (Interrupted) when a
     // read stopped at the cancel flag of the settings.
     bool step();
-    // Reads on to the end and says what was found. Throws sc5::ReadFailure: Unreadable, NoSuchSheet,
+    // Reads on to the end and says what was found. Throws ReadFailure: Unreadable, NoSuchSheet,
     // Interrupted.
     BookRead finish();
 
     uint64_t cells() const { return assembler_.cells(); }
+    // The latest read stopped within a sheet (see WorkbookWalk::within_sheet).
+    bool within_sheet() const { return walk_.within_sheet(); }
     // The report of the sheets the end of the file cut short among those read so far; empty for none.
     std::string damage() const;
-    sc5::Instance& instance() { return instance_; }
-    const CellAssembler& assembler() const { return assembler_; }
+    Instance& instance() { return instance_; }
 
 private:
     void check_reads() const;
 
-    sc5::HostFile& file_;
+    HostFile& file_;
     ReadOptions options_;
     RowWatch rows_;
     CellAssembler assembler_;
-    std::unique_ptr<sc5::OutputSink> wrapped_;
-    sc5::Instance instance_;
+    std::unique_ptr<OutputSink> wrapped_;
+    Instance instance_;
     WorkbookWalk walk_;
 };
 
 // open() and finish() of one WorkbookReading.
-BookRead read_workbook_into(std::shared_ptr<sc5::FilterLibrary> filter, sc5::HostFile& file, SheetWriter& writer,
+BookRead read_workbook_into(std::shared_ptr<FilterLibrary> filter, HostFile& file, SheetWriter& writer,
                             ReadOptions options);
 
-}  // namespace sc5view
+}  // namespace sc5

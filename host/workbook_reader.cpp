@@ -8,13 +8,12 @@
 #include <cstring>
 #include <utility>
 
-namespace sc5view {
+namespace sc5 {
 
 namespace {
 // A directory holds at most 255 sheet positions; more sheet breaks than that mean a filter gone astray.
 constexpr int kMaxSheets = 256;
 
-using sc5::ReadFailure;
 
 // Whether a file the filter refused begins as a worksheet: its first bytes are the filter's signature.
 bool begins_as_worksheet(const char* signature, const std::vector<uint8_t>& head) {
@@ -25,7 +24,7 @@ bool begins_as_worksheet(const char* signature, const std::vector<uint8_t>& head
 
 }  // namespace
 
-WorkbookWalk::WorkbookWalk(sc5::Instance& inst, CellAssembler& assembler, const sc5::HostFile* file)
+WorkbookWalk::WorkbookWalk(Instance& inst, CellAssembler& assembler, const HostFile* file)
     : inst_(inst), assembler_(assembler), file_(file) {}
 
 bool WorkbookWalk::step() {
@@ -36,8 +35,9 @@ bool WorkbookWalk::step() {
         need_section_ = false;
     }
     const uint64_t before = assembler_.cells();
+    const uint64_t ends = inst_.end_breaks();
     inst_.read();
-    if (assembler_.end_break() == 0) {
+    if (inst_.end_breaks() == ends) {
         if (assembler_.cells() == before)
             throw std::runtime_error("the filter returned from a read without a cell or a sheet end");
         return false;
@@ -47,7 +47,7 @@ bool WorkbookWalk::step() {
         result_.cut_sheets.push_back(sheet);
         if (std::optional<std::string> cell = assembler_.cut_cell()) result_.cut_cells[sheet] = std::move(*cell);
     }
-    if (assembler_.end_break() == SC5_BREAK_LAST_SHEET) {
+    if (inst_.last_end_break() == SC5_BREAK_LAST_SHEET) {
         result_.sheets = assembler_.sheets_seen();
         done_ = true;
         return true;
@@ -58,11 +58,11 @@ bool WorkbookWalk::step() {
     return false;
 }
 
-WorkbookReading::WorkbookReading(std::shared_ptr<sc5::FilterLibrary> filter, sc5::HostFile& file, SheetWriter& writer,
+WorkbookReading::WorkbookReading(std::shared_ptr<FilterLibrary> filter, HostFile& file, SheetWriter& writer,
                                  ReadOptions options)
     : file_(file), options_(std::move(options)), rows_(writer), assembler_(rows_, options_.assembly),
       wrapped_(options_.wrap ? options_.wrap(assembler_) : nullptr),
-      instance_(std::move(filter), file.handle(), wrapped_ ? *wrapped_ : static_cast<sc5::OutputSink&>(assembler_)),
+      instance_(std::move(filter), file.handle(), wrapped_ ? *wrapped_ : static_cast<OutputSink&>(assembler_)),
       walk_(instance_, assembler_, &file_) {}
 
 // To the filter a failed read looks like the end of the file: the file system's failure is the reason.
@@ -87,7 +87,7 @@ void WorkbookReading::open() {
 bool WorkbookReading::step() {
     if (walk_.step()) return true;
     const std::atomic<bool>* cancel = options_.assembly.cancel;
-    if (cancel && cancel->load() && assembler_.end_break() == 0)
+    if (cancel && cancel->load() && walk_.within_sheet())
         throw ReadFailure(ReadFailure::Kind::Interrupted, "interrupted");
     return false;
 }
@@ -110,11 +110,11 @@ BookRead WorkbookReading::finish() {
     return BookRead{sheets, assembler_.cells(), damage(), walk_.result().cut_sheets, walk_.result().cut_cells};
 }
 
-BookRead read_workbook_into(std::shared_ptr<sc5::FilterLibrary> filter, sc5::HostFile& file, SheetWriter& writer,
+BookRead read_workbook_into(std::shared_ptr<FilterLibrary> filter, HostFile& file, SheetWriter& writer,
                             ReadOptions options) {
     WorkbookReading reading(std::move(filter), file, writer, std::move(options));
     reading.open();
     return reading.finish();
 }
 
-}  // namespace sc5view
+}  // namespace sc5
