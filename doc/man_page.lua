@@ -7,13 +7,12 @@ local function upper(s)
   return pandoc.Str(pandoc.text.upper(s.text))
 end
 
+-- A table's widths are shares of the page; a column of no width of its own keeps 0 (pandoc's default).
 function Table(tbl)
-  local share = math.min(1, (68 - 3 * (#tbl.colspecs - 1)) / 70)
-  for i, spec in ipairs(tbl.colspecs) do
-    local width = spec[2]
-    if type(width) == "number" then tbl.colspecs[i] = {spec[1], width * share} end
-  end
-  return tbl
+  local simple = pandoc.utils.to_simple_table(tbl)
+  local share = math.min(1, (68 - 3 * (#simple.widths - 1)) / 70)
+  for i, width in ipairs(simple.widths) do simple.widths[i] = width * share end
+  return pandoc.utils.from_simple_table(simple)
 end
 
 function Pandoc(doc)
