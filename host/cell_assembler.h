@@ -30,6 +30,11 @@ public:
     CellAssembler(SheetWriter& writer, AssemblySettings settings);
 
     int32_t on_call(const OutputCall& call) override { return decoder_.on_call(call); }
+    int32_t on_break(uint32_t kind, uint32_t info) override { return decoder_.on_break(kind, info); }
+    int32_t on_data_cell(const DataCell& cell) override { return decoder_.on_data_cell(cell); }
+    int32_t on_text(const TextCell* cell, std::string_view piece, uint16_t more) override {
+        return decoder_.on_text(cell, piece, more);
+    }
     bool answer_range(uint32_t* range) override { return decoder_.answer_range(range); }
     void on_query(const OutputCall& call) override { decoder_.on_query(call); }
 

@@ -28,15 +28,18 @@ CellDecoder::CellDecoder(CellHandler& handler, ReadOrder order) : handler_(handl
 
 int32_t CellDecoder::on_call(const OutputCall& call) {
     switch (call.routine) {
-    case SC5_SO_DATA_CELL:
-    case SC5_SO_TEXT_CELL:
-    case SC5_SO_MORE_TEXT: take_content(call); return 0;
-    case SC5_SO_BREAK:
-        if (call.arg == SC5_BREAK_CELL) return close_position();
-        if (call.arg == SC5_BREAK_SHEET || call.arg == SC5_BREAK_LAST_SHEET) end_sheet(static_cast<int>(call.arg));
-        return 0;
+    case SC5_SO_DATA_CELL: return on_data_cell(call.data);
+    case SC5_SO_TEXT_CELL: return on_text(&call.text_cell, call.text, static_cast<uint16_t>(call.arg2));
+    case SC5_SO_MORE_TEXT: return on_text(nullptr, call.text, static_cast<uint16_t>(call.arg2));
+    case SC5_SO_BREAK: return on_break(call.arg, call.arg2);
     default: describe(call); return 0;
     }
+}
+
+int32_t CellDecoder::on_break(uint32_t kind, uint32_t) {
+    if (kind == SC5_BREAK_CELL) return close_position();
+    if (kind == SC5_BREAK_SHEET || kind == SC5_BREAK_LAST_SHEET) end_sheet(static_cast<int>(kind));
+    return 0;
 }
 
 const SheetDescription& CellDecoder::sheet() const {
@@ -134,32 +137,26 @@ void CellDecoder::check_placeable() const {
 
 // A position's content: a data cell, or a text in one or more pieces. A piece that comes without its
 // first one still makes a text, so no character is lost.
-void CellDecoder::take_content(const OutputCall& call) {
-    if (call.routine == SC5_SO_MORE_TEXT && has_content_ && pending_.kind == CellKind::Text) {
-        pending_.text += call.text;
-        return;
-    }
-    switch (call.routine) {
-    case SC5_SO_DATA_CELL:
-        pending_.kind = kind_of(call.data);
-        pending_.alignment = call.data.alignment;
-        pending_.text.clear();
-        pending_.data = call.data;
-        break;
-    case SC5_SO_TEXT_CELL:
-        pending_.kind = CellKind::Text;
-        pending_.alignment = call.text_cell.alignment;
-        pending_.text = call.text;
-        pending_.data = DataCell{};
-        break;
-    default:
-        pending_.kind = CellKind::Text;
-        pending_.alignment = 0;
-        pending_.text = call.text;
-        pending_.data = DataCell{};
-        break;
-    }
+int32_t CellDecoder::on_data_cell(const DataCell& cell) {
+    pending_.kind = kind_of(cell);
+    pending_.alignment = cell.alignment;
+    pending_.text.clear();
+    pending_.data = cell;
     has_content_ = true;
+    return 0;
+}
+
+int32_t CellDecoder::on_text(const TextCell* cell, std::string_view piece, uint16_t) {
+    if (!cell && has_content_ && pending_.kind == CellKind::Text) {
+        pending_.text += piece;
+        return 0;
+    }
+    pending_.kind = CellKind::Text;
+    pending_.alignment = cell ? cell->alignment : 0;
+    pending_.text = piece;
+    pending_.data = DataCell{};
+    has_content_ = true;
+    return 0;
 }
 
 // The cell break closes the position: its cell goes to the host (an empty one when nothing came), and

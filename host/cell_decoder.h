@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sc5 {
@@ -73,6 +74,9 @@ public:
     explicit CellDecoder(CellHandler& handler, ReadOrder order = ReadOrder::AnySavePoint);
 
     int32_t on_call(const OutputCall& call) override;
+    int32_t on_break(uint32_t kind, uint32_t info) final;
+    int32_t on_data_cell(const DataCell& cell) final;
+    int32_t on_text(const TextCell* cell, std::string_view piece, uint16_t more) final;
     bool answer_range(uint32_t* range) override;
     void on_query(const OutputCall& call) override;
 
@@ -96,7 +100,6 @@ private:
     void describe(const OutputCall& call);
     void check_placeable() const;
     void start_read(const OutputCall& query);
-    void take_content(const OutputCall& call);
     int32_t close_position();
     void end_sheet(int kind);
     void advance();

@@ -1,7 +1,8 @@
 // instance.cpp - one filter instance bound to one host file. The output routines the filter calls are
-// static trampolines: user1 leads back to the Instance, user2 is a check word derived from it, and each
-// trampoline copies the filter's records into an OutputCall (the records live only during the call)
-// before handing it to the sink.
+// static trampolines: user1 leads back to the Instance, user2 is a check word derived from it. The calls
+// of every position (breaks, data cells, text pieces) go to the sink's own entry for each, which by
+// default copies the records into an OutputCall; the others are copied into one here (the records live
+// only during the call) before they are handed to the sink.
 #include "sc5host.h"
 
 #include <algorithm>
@@ -26,14 +27,19 @@ struct Trampolines {
 
     // A sink's exception would unwind through the filter's frames, which have no cleanup for it: it is
     // held, and the filter is stopped at its next cell break instead.
-    static int32_t deliver(Instance& inst, const OutputCall& call) {
-        if (inst.sink_error_) return call.routine == SC5_SO_BREAK && call.arg == SC5_BREAK_CELL ? SC5_STOP : 0;
+    template <class Call>
+    static int32_t deliver(Instance& inst, bool cell_break, Call&& call) {
+        if (inst.sink_error_) return cell_break ? SC5_STOP : 0;
         try {
-            return inst.sink_.on_call(call);
+            return call(inst.sink_);
         } catch (...) {
             inst.sink_error_ = std::current_exception();
-            return call.routine == SC5_SO_BREAK && call.arg == SC5_BREAK_CELL ? SC5_STOP : 0;
+            return cell_break ? SC5_STOP : 0;
         }
+    }
+
+    static int32_t deliver(Instance& inst, const OutputCall& call) {
+        return deliver(inst, false, [&call](OutputSink& sink) { return sink.on_call(call); });
     }
 
     static int32_t Break(uint16_t kind, uint32_t info, SoWord user1, SoWord user2) {
@@ -42,38 +48,24 @@ struct Trampolines {
             inst.last_end_break_ = kind;
             ++inst.end_breaks_;
         }
-        OutputCall call;
-        call.routine = SC5_SO_BREAK;
-        call.arg = kind;
-        call.arg2 = info;
-        return deliver(inst, call);
+        return deliver(inst, kind == SC5_BREAK_CELL, [=](OutputSink& sink) { return sink.on_break(kind, info); });
     }
 
     static int32_t DataCell_(const DataCell* cell, SoWord user1, SoWord user2) {
-        OutputCall call;
-        call.routine = SC5_SO_DATA_CELL;
-        std::memcpy(&call.data, cell, sizeof call.data);
-        return deliver(owner(user1, user2), call);
+        return deliver(owner(user1, user2), false, [cell](OutputSink& sink) { return sink.on_data_cell(*cell); });
     }
 
     static int32_t TextCell_(const TextCell* cell, uint16_t count, const char* text, uint16_t more, SoWord user1,
                              SoWord user2) {
-        OutputCall call;
-        call.routine = SC5_SO_TEXT_CELL;
-        std::memcpy(&call.text_cell, cell, sizeof call.text_cell);
-        call.arg = count;
-        call.arg2 = more;
-        call.text.assign(text, count);
-        return deliver(owner(user1, user2), call);
+        return deliver(owner(user1, user2), false, [=](OutputSink& sink) {
+            return sink.on_text(cell, std::string_view(text, count), more);
+        });
     }
 
     static int32_t MoreText(uint16_t count, const char* text, uint16_t more, SoWord user1, SoWord user2) {
-        OutputCall call;
-        call.routine = SC5_SO_MORE_TEXT;
-        call.arg = count;
-        call.arg2 = more;
-        call.text.assign(text, count);
-        return deliver(owner(user1, user2), call);
+        return deliver(owner(user1, user2), false, [=](OutputSink& sink) {
+            return sink.on_text(nullptr, std::string_view(text, count), more);
+        });
     }
 
     static int32_t plain(int routine, SoWord user1, SoWord user2) {
@@ -141,6 +133,31 @@ struct Trampolines {
         }
     }
 };
+
+int32_t OutputSink::on_break(uint32_t kind, uint32_t info) {
+    OutputCall call;
+    call.routine = SC5_SO_BREAK;
+    call.arg = kind;
+    call.arg2 = info;
+    return on_call(call);
+}
+
+int32_t OutputSink::on_data_cell(const DataCell& cell) {
+    OutputCall call;
+    call.routine = SC5_SO_DATA_CELL;
+    std::memcpy(&call.data, &cell, sizeof call.data);
+    return on_call(call);
+}
+
+int32_t OutputSink::on_text(const TextCell* cell, std::string_view piece, uint16_t more) {
+    OutputCall call;
+    call.routine = cell ? SC5_SO_TEXT_CELL : SC5_SO_MORE_TEXT;
+    if (cell) std::memcpy(&call.text_cell, cell, sizeof call.text_cell);
+    call.arg = static_cast<uint32_t>(piece.size());
+    call.arg2 = more;
+    call.text.assign(piece);
+    return on_call(call);
+}
 
 const std::vector<int16_t>& filter_routines() {
     static const std::vector<int16_t> numbers = {SC5_SO_BREAK,       SC5_SO_DATA_CELL,    SC5_SO_TEXT_CELL,

@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -307,6 +308,13 @@ public:
     virtual ~OutputSink() = default;
     // Every call but the query; the result is returned to the filter (it reads only that of break 4).
     virtual int32_t on_call(const OutputCall& call) = 0;
+    // The calls of every position of a read: breaks, data cells and text pieces (`cell` is the
+    // TextCell record of routine 15, null for routine 16). By default each is copied into an
+    // OutputCall for on_call; a sink that decodes cells takes them here, straight from the filter's
+    // records, since these calls come millions of times a read.
+    virtual int32_t on_break(uint32_t kind, uint32_t info);
+    virtual int32_t on_data_cell(const DataCell& cell);
+    virtual int32_t on_text(const TextCell* cell, std::string_view piece, uint16_t more);
     // Query 1: store the column range in *range and return true, or return false to leave the record
     // as the filter set it.
     virtual bool answer_range(uint32_t* range) {
