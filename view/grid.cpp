@@ -14,39 +14,6 @@ namespace {
 
 const char kColumnGap = ' ';
 
-// `s` in `width` characters, cut or padded by the alignment, appended to `out`: every cell of every
-// row passes here, so the field is made as spaces in one step and `s` copied into its place.
-void append_aligned(std::string& out, std::string_view s, unsigned width, uint16_t alignment) {
-    if (s.size() >= width) {
-        out.append(s.data(), width);
-        return;
-    }
-    const size_t room = width - s.size();
-    const size_t before = alignment == kAlignRight ? room : alignment == kAlignCentre ? room / 2 : 0;
-    const size_t at = out.size();
-    out.append(width, ' ');
-    if (!s.empty()) std::memcpy(out.data() + at + before, s.data(), s.size());
-}
-
-std::string aligned(const std::string& s, unsigned width, uint16_t alignment) {
-    std::string out;
-    append_aligned(out, s, width, alignment);
-    return out;
-}
-
-// `s` over and over in `width` characters (spaces for an empty `s`), appended to `out`.
-void append_repeated(std::string& out, std::string_view s, unsigned width) {
-    if (s.empty()) {
-        out.append(width, ' ');
-        return;
-    }
-    for (size_t left = width; left > 0;) {
-        const size_t n = std::min(left, s.size());
-        out.append(s.substr(0, n));
-        left -= n;
-    }
-}
-
 void drop_trailing_spaces(std::string& line, size_t from) {
     size_t end = line.size();
     while (end > from && line[end - 1] == ' ') --end;
@@ -58,15 +25,46 @@ std::string without_trailing_spaces(std::string line) {
     return line;
 }
 
-// The row number right-aligned in kRowNumberWidth characters (more when it needs them), and the gap.
-void append_row_number(std::string& out, int number) {
+// `s` placed in the `width` characters at `at` by the alignment, cut to them; the field holds spaces.
+void place_aligned(char* at, std::string_view s, size_t width, uint16_t alignment) {
+    if (s.size() >= width) {
+        std::memcpy(at, s.data(), width);
+        return;
+    }
+    const size_t room = width - s.size();
+    const size_t before = alignment == kAlignRight ? room : alignment == kAlignCentre ? room / 2 : 0;
+    if (!s.empty()) std::memcpy(at + before, s.data(), s.size());
+}
+
+std::string aligned(const std::string& s, unsigned width, uint16_t alignment) {
+    std::string out(width, ' ');
+    place_aligned(out.data(), s, width, alignment);
+    return out;
+}
+
+// `s` over and over in the `width` characters at `at` (left as spaces for an empty `s`).
+void place_repeated(char* at, std::string_view s, size_t width) {
+    if (s.empty()) return;
+    for (size_t done = 0; done < width;) {
+        const size_t n = std::min(width - done, s.size());
+        std::memcpy(at + done, s.data(), n);
+        done += n;
+    }
+}
+
+// The row number right-aligned in kRowNumberWidth characters (more when it needs them), and the gap,
+// at `at`, which has room for them; the place after them.
+char* place_row_number(char* at, int number) {
     char digits[16];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
     const size_t n = static_cast<size_t>(end - digits);
-    if (n < kRowNumberWidth) out.append(kRowNumberWidth - n, ' ');
-    out.append(digits, n);
-    out += ' ';
+    if (n < kRowNumberWidth) at += kRowNumberWidth - n;
+    std::memcpy(at, digits, n);
+    return at + n + 1;
 }
+
+// Room a row number and its gap can take: a sign and ten digits of an int.
+constexpr size_t kRowNumberRoom = 12;
 
 class RowLayout {
 public:
@@ -74,32 +72,45 @@ public:
     RowLayout(const SheetLayout& layout, std::span<const Cell> cells, unsigned first_column, bool open_end)
         : layout_(layout), cells_(cells), first_column_(first_column), open_end_(open_end) {}
 
-    // Appends the row's line to `out`, without its trailing spaces.
+    // Appends the row's line to `out`, without its trailing spaces. Every row passes here: the line is
+    // made as spaces as long as it can grow, and each cell's characters are written into their place.
     void append_line(std::string& out, int row) {
         const size_t start = out.size();
-        append_row_number(out, row + 1);
+        out.append(most_characters(), ' ');
+        char* const line = out.data() + start;
+        char* at = place_row_number(line, row + 1);
         for (size_t i = 0; i < cells_.size();) {
-            if (i > 0 && !gap_filled_) out += kColumnGap;
+            if (i > 0 && !gap_filled_) ++at;
             gap_filled_ = false;
-            i = lay_out(i, out);
+            i = lay_out(i, at);
         }
-        drop_trailing_spaces(out, start);
+        while (at > line && at[-1] == ' ') --at;
+        out.resize(start + static_cast<size_t>(at - line));
     }
 
 private:
-    unsigned width_of(size_t i) const { return layout_.columns[first_column_ + i].width; }
+    size_t width_of(size_t i) const { return layout_.columns[first_column_ + i].width; }
 
-    // Appends cell i (and the empty cells a long text runs over) and returns the index after them.
-    size_t lay_out(size_t i, std::string& line) {
+    // The row's line is at most every column with its gap, and every text whole besides, since a text
+    // runs on past the columns only by its own length.
+    size_t most_characters() const {
+        size_t n = kRowNumberRoom;
+        for (size_t i = 0; i < cells_.size(); ++i) n += width_of(i) + 1 + cells_[i].text.size();
+        return n;
+    }
+
+    // Writes cell i (and the empty cells a long text runs over) at `at`, moves `at` past them and
+    // returns the index after them.
+    size_t lay_out(size_t i, char*& at) {
         const Cell& cell = cells_[i];
-        const unsigned width = width_of(i);
+        const size_t width = width_of(i);
         switch (cell.kind) {
-        case CellKind::Empty: line.append(width, ' '); return i + 1;
-        case CellKind::Error: append_aligned(line, kErrorText, width, cell.alignment); return i + 1;
-        case CellKind::Number:
-            append_aligned(line, number_text(cell.value(), read_number_format(cell.data), layout_.date_base, width),
-                           width, cell.alignment);
+        case CellKind::Empty: at += width; return i + 1;
+        case CellKind::Error:
+            place_aligned(at, kErrorText, width, cell.alignment);
+            at += width;
             return i + 1;
+        case CellKind::Number: place_number(cell, width, at); return i + 1;
         case CellKind::Text: break;
         }
         // Texts are laid out byte for byte: the conversion of the line shows a control byte as the
@@ -108,12 +119,15 @@ private:
         if (cell.alignment == kAlignRepeat) {
             // A repeated text also fills the gap after it, so that a rule of such cells runs unbroken.
             const bool gap_follows = i + 1 < cells_.size();
-            append_repeated(line, text, width + (gap_follows ? 1 : 0));
+            const size_t filled = width + (gap_follows ? 1 : 0);
+            place_repeated(at, text, filled);
+            at += filled;
             gap_filled_ = gap_follows;
             return i + 1;
         }
         if (cell.alignment != kAlignLeft || text.size() <= width) {
-            append_aligned(line, text, width, cell.alignment);
+            place_aligned(at, text, width, cell.alignment);
+            at += width;
             return i + 1;
         }
         size_t room = width;
@@ -122,8 +136,19 @@ private:
             room += 1 + width_of(next++);
         // Past the last column nothing can stand in the text's way: it runs on to its end.
         if (next == cells_.size() && open_end_) room = std::max(room, text.size());
-        append_aligned(line, text, static_cast<unsigned>(room), kAlignLeft);
+        place_aligned(at, text, room, kAlignLeft);
+        at += room;
         return next;
+    }
+
+    // The number as it shows in `width` characters, placed by its alignment.
+    void place_number(const Cell& cell, size_t width, char*& at) {
+        if (width > 0) {
+            const std::string_view shown = shown_number(cell.value(), read_number_format(cell.data),
+                                                        layout_.date_base, static_cast<unsigned>(width), number_);
+            place_aligned(at, shown, width, cell.alignment);
+        }
+        at += width;
     }
 
     const SheetLayout& layout_;
@@ -131,6 +156,7 @@ private:
     unsigned first_column_;
     bool open_end_;
     bool gap_filled_ = false;  // the last cell laid out took the gap after it
+    ShownNumber number_;
 };
 
 }  // namespace

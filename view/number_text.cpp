@@ -131,55 +131,90 @@ DecimalDigits shown_digits(double value, int decimals, int shift = 0) {
 }
 
 constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-// The integer way writes into a buffer this long: 15 digits, the point and up to this many decimals.
+// The integer way writes at most this many decimals.
 constexpr int kMostIntegerWayDecimals = 32;
+static_assert(ShownNumber::kRoom >= 1 + 1 + 15 + 4 + 1 + kMostIntegerWayDecimals + 1 + 1,
+              "sign, '$', 15 whole digits and their separators, the point, the decimals, '%', ')'");
 
-// What plain_digits(shown_digits(value, decimals, shift), decimals) gives, for a value that
-// six_decimal_whole finds (most numbers in worksheets), by integer arithmetic: its 15 significant
-// digits are those of whole x 10^-6, so |value| x 10^shift is whole x 10^-(6 - shift) exactly, and
-// rounding it half away from zero to `decimals` decimals is a division with the remainder compared to
-// half the divisor. `shown_zero` says whether the rounded number is 0 (then it has no sign).
-bool short_decimal_body(double value, int decimals, int shift, std::string& body, bool& shown_zero) {
+template <uint64_t kDivisor>
+uint64_t divided(uint64_t n, uint64_t& rest) {
+    rest = n % kDivisor;
+    return n / kDivisor;
+}
+
+// n / 10^power and its remainder, for a power from 0 to 6: by constant divisors, which the compiler
+// makes multiplications, since a division by a variable takes as long as the rest of a number's text.
+uint64_t divided_by_power_of_ten(uint64_t n, int power, uint64_t& rest) {
+    switch (power) {
+    case 1: return divided<10>(n, rest);
+    case 2: return divided<100>(n, rest);
+    case 3: return divided<1000>(n, rest);
+    case 4: return divided<10000>(n, rest);
+    case 5: return divided<100000>(n, rest);
+    case 6: return divided<1000000>(n, rest);
+    default: rest = 0; return n;
+    }
+}
+
+// What decimal_text gives, for a value that six_decimal_whole finds (most numbers in worksheets), by
+// integer arithmetic, written to `out` (ShownNumber::kRoom bytes); the end of the text, or null for
+// other values. Its 15 significant digits are those of whole x 10^-6, so |value| x 10^shift is
+// whole x 10^-(6 - shift) exactly, and rounding it half away from zero to `decimals` decimals is a
+// division with the remainder compared to half the divisor. A number that rounds to 0 has no sign.
+char* short_decimal_text(double value, const NumberFormat& f, char* out) {
+    const int decimals = static_cast<int>(f.decimals);
+    const int shift = f.style == NumberStyle::Percent ? 2 : 0;
     uint64_t whole = 0;
-    if (decimals > kMostIntegerWayDecimals || !six_decimal_whole(value, whole)) return false;
+    if (decimals > kMostIntegerWayDecimals || !six_decimal_whole(value, whole)) return nullptr;
     const int places = 6 - shift;  // decimals of whole x 10^-places
     int kept = places;
     if (decimals < places) {
+        uint64_t rest = 0;
+        whole = divided_by_power_of_ten(whole, places - decimals, rest);
         const uint64_t divisor = kPowersOfTen[places - decimals];
-        const uint64_t rest = whole % divisor;
-        whole = whole / divisor + (rest >= divisor - rest ? 1 : 0);
+        whole += rest >= divisor - rest ? 1 : 0;
         kept = decimals;
     }
-    shown_zero = whole == 0;
-    char buf[24 + kMostIntegerWayDecimals];
-    char* end = std::to_chars(buf, buf + 24, whole / kPowersOfTen[kept]).ptr;
-    if (decimals > 0) {
-        *end++ = '.';
-        // The kept decimals, with their leading zeros, then zeros up to `decimals`.
-        uint64_t fraction = whole % kPowersOfTen[kept];
-        for (int i = kept - 1; i >= 0; --i, fraction /= 10) end[i] = static_cast<char>('0' + fraction % 10);
-        for (int i = kept; i < decimals; ++i) end[i] = '0';
-        end += decimals;
+    const bool negative = std::signbit(value) && whole != 0;
+    char* p = out;
+    if (negative) *p++ = f.parentheses ? '(' : '-';
+    if (f.style == NumberStyle::Currency) *p++ = '$';
+    uint64_t fraction = 0;
+    const uint64_t integer = divided_by_power_of_ten(whole, kept, fraction);
+    if (f.thousands) {
+        // A separator before every group of three counted from the point.
+        char digits[24];
+        const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, integer).ptr - digits);
+        for (size_t i = 0; i < n; ++i) {
+            if (i > 0 && (n - i) % 3 == 0) *p++ = ',';
+            *p++ = digits[i];
+        }
+    } else {
+        p = std::to_chars(p, out + ShownNumber::kRoom, integer).ptr;
     }
-    body.assign(buf, end);
-    return true;
+    if (decimals > 0) {
+        *p++ = '.';
+        // The kept decimals, with their leading zeros, then zeros up to `decimals`.
+        for (int i = kept - 1; i >= 0; --i, fraction /= 10) p[i] = static_cast<char>('0' + fraction % 10);
+        for (int i = kept; i < decimals; ++i) p[i] = '0';
+        p += decimals;
+    }
+    if (f.style == NumberStyle::Percent) *p++ = '%';
+    if (negative && f.parentheses) *p++ = ')';
+    return p;
 }
 
 // Fixed, currency and percent: the digits of |value| with their decimals, then sign and decoration.
 std::string decimal_text(double value, const NumberFormat& f) {
+    char buf[ShownNumber::kRoom];
+    if (const char* end = short_decimal_text(value, f, buf)) return std::string(static_cast<const char*>(buf), end);
     const int decimals = static_cast<int>(f.decimals);
-    const int shift = f.style == NumberStyle::Percent ? 2 : 0;
-    std::string body;
-    bool shown_zero = false;
-    if (!short_decimal_body(value, decimals, shift, body, shown_zero)) {
-        const DecimalDigits d = shown_digits(value, decimals, shift);
-        body = plain_digits(d, decimals);
-        shown_zero = d.is_zero();
-    }
+    const DecimalDigits d = shown_digits(value, decimals, f.style == NumberStyle::Percent ? 2 : 0);
+    std::string body = plain_digits(d, decimals);
     if (f.thousands) insert_thousands(body);
     if (f.style == NumberStyle::Currency) body.insert(0, 1, '$');
     if (f.style == NumberStyle::Percent) body += '%';
-    if (!std::signbit(value) || shown_zero) return body;
+    if (!std::signbit(value) || d.is_zero()) return body;
     body.insert(0, 1, f.parentheses ? '(' : '-');
     if (f.parentheses) body += ')';
     return body;
@@ -395,6 +430,20 @@ std::string number_text(double value, const NumberFormat& f, const DateBase& bas
     }
     }
     return general_text(value, width);
+}
+
+std::string_view shown_number(double value, const NumberFormat& f, const DateBase& base, unsigned width,
+                              ShownNumber& room) {
+    if (f.style == NumberStyle::Fixed || f.style == NumberStyle::Currency || f.style == NumberStyle::Percent) {
+        if (const char* end = short_decimal_text(value, f, room.digits)) {
+            const size_t n = static_cast<size_t>(end - room.digits);
+            if (width == 0 || n <= width) return std::string_view(room.digits, n);
+            room.made.assign(width, '#');
+            return room.made;
+        }
+    }
+    room.made = number_text(value, f, base, width);
+    return room.made;
 }
 
 std::optional<std::string> iso_date_time(double value, const NumberFormat& f, const DateBase& base) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sc5view {
 
@@ -14,6 +15,18 @@ namespace sc5view {
 // from the value's 15 significant digits, half away from zero. A date- or time-shown value that
 // stands for no moment (moment_of) is shown as general shows it.
 std::string number_text(double value, const NumberFormat& format, const DateBase& base, unsigned width = 0);
+
+// Where shown_number makes its text: the common fixed, currency and percent numbers in `digits`,
+// without a string; the others in `made`, which keeps its capacity from one number to the next.
+struct ShownNumber {
+    static constexpr size_t kRoom = 64;
+    char digits[kRoom];
+    std::string made;
+};
+// number_text(value, format, base, width), made in `room`, for hosts that show a number in every
+// cell of a grid.
+std::string_view shown_number(double value, const NumberFormat& format, const DateBase& base, unsigned width,
+                              ShownNumber& room);
 
 // The format that makes a spreadsheet program show a general number as sc5view shows it without a
 // width, where the program's own General shows it otherwise: an exponent form takes the scientific
