@@ -23,6 +23,8 @@ constexpr int64_t kLastOfYear9999 = 5373484;
 constexpr int64_t kFirstOfJanuary1900 = 2415021;
 constexpr unsigned kSecondsPerDay = 86400;
 constexpr double kMillisecondsPerSecond = 1000;
+// 10^0 to 10^9, each a double exactly.
+constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
 // Where a day number lands: a Julian day, or the 29 February the 1900 numbering has and the calendar
 // does not.
@@ -63,7 +65,7 @@ std::optional<DayAndTime> day_and_time(double value, TimeReading reading) {
     // The value's 15 significant digits place its last one at 10^(magnitude - 14) days, about
     // 10^(magnitude - 9) seconds; nothing finer than a nanosecond is kept.
     const int magnitude = value == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(value))));
-    const double scale = std::pow(10.0, std::clamp(9 - magnitude, 0, 9));
+    const double scale = kPowersOfTen[std::clamp(9 - magnitude, 0, 9)];
     double held = std::round(raw * scale) / scale;
     if (reading == TimeReading::Date) held = std::round(held * kMillisecondsPerSecond) / kMillisecondsPerSecond;
     auto seconds = static_cast<unsigned>(std::floor(held));

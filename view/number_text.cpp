@@ -7,10 +7,12 @@
 
 #include "decimal_digits.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <version>
 
 namespace sc5view {
@@ -145,13 +147,18 @@ uint64_t divided(uint64_t n, uint64_t& rest) {
 // n / 10^power and its remainder, for a power from 0 to 6: by constant divisors, which the compiler
 // makes multiplications, since a division by a variable takes as long as the rest of a number's text.
 uint64_t divided_by_power_of_ten(uint64_t n, int power, uint64_t& rest) {
+    // No decimals and all six, which most numbers show, are tested before the others.
+    if (power == 0) {
+        rest = 0;
+        return n;
+    }
+    if (power == 6) return divided<1000000>(n, rest);
     switch (power) {
     case 1: return divided<10>(n, rest);
     case 2: return divided<100>(n, rest);
     case 3: return divided<1000>(n, rest);
     case 4: return divided<10000>(n, rest);
     case 5: return divided<100000>(n, rest);
-    case 6: return divided<1000000>(n, rest);
     default: rest = 0; return n;
     }
 }
@@ -270,35 +277,79 @@ std::string general_text(double value, unsigned width) {
     return fill(width);
 }
 
-std::string two_digits(unsigned n) {
-    const char digits[2] = {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
-    return std::string(digits, 2);
+// Dates and times are written into buffers of this many bytes: the longest text is ISO's, which
+// snprintf cuts to its 15 bytes.
+constexpr size_t kMomentRoom = 16;
+
+char* put_two_digits(char* p, unsigned n) {
+    p[0] = static_cast<char>('0' + n / 10 % 10);
+    p[1] = static_cast<char>('0' + n % 10);
+    return p + 2;
+}
+
+char* put_iso_date(char* p, const CivilDate& d) {
+    char buf[kMomentRoom];
+    const int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", d.year, d.month, d.day);
+    const size_t kept = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof buf - 1);
+    std::memcpy(p, buf, kept);
+    return p + kept;
+}
+
+char* put_clock(char* p, unsigned s, TimeLayout layout) {
+    p = put_two_digits(p, s / 3600);
+    *p++ = ':';
+    p = put_two_digits(p, s / 60 % 60);
+    if (layout != TimeLayout::HoursMinutesSeconds) return p;
+    *p++ = ':';
+    return put_two_digits(p, s % 60);
+}
+
+char* put_month_name(char* p, unsigned month) {
+    std::memcpy(p, kMonthNames[(month - 1) % 12], 3);
+    return p + 3;
+}
+
+char* put_date(char* p, const CivilDate& d, DateLayout layout) {
+    const auto yy = static_cast<unsigned>(d.year);
+    switch (layout) {
+    case DateLayout::DayMonthYear:
+    case DateLayout::DayMonth:
+        p = put_two_digits(p, d.day);
+        *p++ = '-';
+        p = put_month_name(p, d.month);
+        if (layout == DateLayout::DayMonth) return p;
+        *p++ = '-';
+        return put_two_digits(p, yy);
+    case DateLayout::MonthYear:
+        p = put_month_name(p, d.month);
+        *p++ = '-';
+        return put_two_digits(p, yy);
+    case DateLayout::NumericMonthDayYear:
+    case DateLayout::NumericMonthDay:
+        p = put_two_digits(p, d.month);
+        *p++ = '/';
+        p = put_two_digits(p, d.day);
+        if (layout == DateLayout::NumericMonthDay) return p;
+        *p++ = '/';
+        return put_two_digits(p, yy);
+    case DateLayout::Iso: break;
+    }
+    return put_iso_date(p, d);
+}
+
+// A date- or time-shown moment as the grid shows it, before its width.
+char* put_moment(char* p, const Moment& m, const NumberFormat& f) {
+    return f.style == NumberStyle::Date ? put_date(p, m.date, f.date) : put_clock(p, m.seconds, f.time);
 }
 
 std::string iso_date(const CivilDate& d) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", d.year, d.month, d.day);
-    return buf;
+    char buf[kMomentRoom];
+    return std::string(buf, put_iso_date(buf, d));
 }
 
 std::string clock_text(unsigned s, TimeLayout layout) {
-    std::string out = two_digits(s / 3600) + ":" + two_digits(s / 60 % 60);
-    if (layout == TimeLayout::HoursMinutesSeconds) out += ":" + two_digits(s % 60);
-    return out;
-}
-
-std::string date_text(const CivilDate& d, DateLayout layout) {
-    const std::string month_name = kMonthNames[(d.month - 1) % 12];
-    const std::string yy = two_digits(static_cast<unsigned>(d.year));
-    switch (layout) {
-    case DateLayout::DayMonthYear: return two_digits(d.day) + "-" + month_name + "-" + yy;
-    case DateLayout::DayMonth: return two_digits(d.day) + "-" + month_name;
-    case DateLayout::MonthYear: return month_name + "-" + yy;
-    case DateLayout::NumericMonthDayYear: return two_digits(d.month) + "/" + two_digits(d.day) + "/" + yy;
-    case DateLayout::NumericMonthDay: return two_digits(d.month) + "/" + two_digits(d.day);
-    case DateLayout::Iso: return iso_date(d);
-    }
-    return iso_date(d);
+    char buf[kMomentRoom];
+    return std::string(buf, put_clock(buf, s, layout));
 }
 
 // JavaScript's layout of the shortest digits: plain within its range, else one digit, the rest after
@@ -426,7 +477,8 @@ std::string number_text(double value, const NumberFormat& f, const DateBase& bas
         // A value that stands for no moment is the number it is, as every output writes it.
         const std::optional<Moment> m = moment_of(value, f.style == NumberStyle::Time, base);
         if (!m) return general_text(value, width);
-        return fit(f.style == NumberStyle::Date ? date_text(m->date, f.date) : clock_text(m->seconds, f.time), width);
+        char buf[kMomentRoom];
+        return fit(std::string(buf, put_moment(buf, *m, f)), width);
     }
     }
     return general_text(value, width);
@@ -437,6 +489,15 @@ std::string_view shown_number(double value, const NumberFormat& f, const DateBas
     if (f.style == NumberStyle::Fixed || f.style == NumberStyle::Currency || f.style == NumberStyle::Percent) {
         if (const char* end = short_decimal_text(value, f, room.digits)) {
             const size_t n = static_cast<size_t>(end - room.digits);
+            if (width == 0 || n <= width) return std::string_view(room.digits, n);
+            room.made.assign(width, '#');
+            return room.made;
+        }
+    }
+    if ((f.style == NumberStyle::Date || f.style == NumberStyle::Time) && std::isfinite(value)) {
+        if (const std::optional<Moment> m = moment_of(value, f.style == NumberStyle::Time, base)) {
+            static_assert(ShownNumber::kRoom >= kMomentRoom);
+            const size_t n = static_cast<size_t>(put_moment(room.digits, *m, f) - room.digits);
             if (width == 0 || n <= width) return std::string_view(room.digits, n);
             room.made.assign(width, '#');
             return room.made;
