@@ -129,10 +129,17 @@ void CellDecoder::start_read(const OutputCall& query) {
 }
 
 // A delivered cell needs a place: a read under way, within its columns, on a row of the sheet.
-void CellDecoder::check_placeable() const {
+// Every cell passes this test, so it is made in the caller; the message only for a fault.
+inline void CellDecoder::check_placeable() const {
+    if (walking_ && next_.col >= first_ && next_.col <= last_ && next_.row < kRowsPerSheet) [[likely]]
+        return;
+    placement_fault();
+}
+
+void CellDecoder::placement_fault() const {
     if (!walking_ || first_ > last_ || next_.col < first_ || next_.col > last_)
         fault("the filter delivered a cell outside the columns it was asked for");
-    if (next_.row >= kRowsPerSheet) fault("the filter delivered a cell past the sheet's last row");
+    fault("the filter delivered a cell past the sheet's last row");
 }
 
 // A position's content: a data cell, or a text in one or more pieces. A piece that comes without its
@@ -159,6 +166,16 @@ int32_t CellDecoder::on_text(const TextCell* cell, std::string_view piece, uint1
     return 0;
 }
 
+inline void CellDecoder::advance() {
+    counted_ = true;
+    if (next_.col < last_) {
+        ++next_.col;
+    } else {
+        ++next_.row;
+        next_.col = first_;
+    }
+}
+
 // The cell break closes the position: its cell goes to the host (an empty one when nothing came), and
 // the walk moves on to the next position.
 int32_t CellDecoder::close_position() {
@@ -171,16 +188,6 @@ int32_t CellDecoder::close_position() {
     ++cells_;
     advance();
     return handler_.cell(pending_);
-}
-
-void CellDecoder::advance() {
-    counted_ = true;
-    if (next_.col < last_) {
-        ++next_.col;
-    } else {
-        ++next_.row;
-        next_.col = first_;
-    }
 }
 
 // A content that no cell break closed (the sheet ended right after it) is still a cell of its position,

@@ -99,6 +99,7 @@ private:
 
     void describe(const OutputCall& call);
     void check_placeable() const;
+    [[noreturn]] void placement_fault() const;
     void start_read(const OutputCall& query);
     int32_t close_position();
     void end_sheet(int kind);

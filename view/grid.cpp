@@ -42,12 +42,16 @@ std::string aligned(const std::string& s, unsigned width, uint16_t alignment) {
     return out;
 }
 
-// `s` over and over in the `width` characters at `at` (left as spaces for an empty `s`).
+// `s` over and over in the `width` characters at `at` (left as spaces for an empty `s`): `s` once,
+// then what is written so far copied after itself, so a rule of one character takes a few copies, not
+// one for every character.
 void place_repeated(char* at, std::string_view s, size_t width) {
     if (s.empty()) return;
-    for (size_t done = 0; done < width;) {
-        const size_t n = std::min(width - done, s.size());
-        std::memcpy(at + done, s.data(), n);
+    size_t done = std::min(width, s.size());
+    std::memcpy(at, s.data(), done);
+    while (done < width) {
+        const size_t n = std::min(done, width - done);
+        std::memcpy(at + done, at, n);
         done += n;
     }
 }
