@@ -63,12 +63,16 @@ def frame_of_columns(arrays: Sequence[Any], index: "pandas.Index", columns: "pan
     """The frame of these one-dimensional arrays, in the order of `columns`."""
     if _blocks_route() is None or not all(isinstance(a, np.ndarray) and a.ndim == 1 for a in arrays):
         return _public_frame(arrays, index, columns)
+    return frame_of_blocks(column_blocks(arrays, range(len(arrays))), index, columns)
+
+
+def column_blocks(arrays: Sequence[NDArray[Any]], at: Sequence[int]) -> List[Block]:
+    """One-dimensional numpy arrays, for the columns `at` of a frame, stacked into a block per dtype."""
     groups: Dict[np.dtype[Any], List[int]] = {}
-    for j, values in enumerate(arrays):
-        groups.setdefault(values.dtype, []).append(j)
-    blocks = [(arrays[at[0]][None, :] if len(at) == 1 else np.stack([arrays[j] for j in at]), at)
-              for at in groups.values()]
-    return frame_of_blocks(blocks, index, columns)
+    for k, values in enumerate(arrays):
+        groups.setdefault(values.dtype, []).append(k)
+    return [(arrays[ks[0]][None, :] if len(ks) == 1 else np.stack([arrays[k] for k in ks]), [at[k] for k in ks])
+            for ks in groups.values()]
 
 
 def frame_of_grid(grid: NDArray[Any], index: "pandas.Index", columns: "pandas.Index") -> "pandas.DataFrame":

@@ -8,7 +8,8 @@ from typing import TYPE_CHECKING, Any, Dict, Hashable, Iterable, List, Optional,
 import numpy as np
 from numpy.typing import NDArray
 
-from ._assemble import frame_of_grid
+from . import _sc5
+from ._assemble import Block, column_blocks, frame_of_blocks, frame_of_grid
 
 if TYPE_CHECKING:
     import pandas
@@ -26,24 +27,34 @@ EMPTY_TEXT, MISSING_TEXT = 1, 2
 class Grid:
     """A sheet as the extension gives it: a typed array per column of the columns read (the first of
     them `first`, from column A), every row from the sheet's first to the last holding a cell, and the
-    kind of every cell."""
+    kind of every cell. The arrays are rows of a few blocks, a block per type (`homes`: each column's
+    block and row there), so that a frame of whole columns shares the blocks instead of copying them."""
 
     def __init__(self, first: int, letters: List[str], rows: int, arrays: List[NDArray[Any]], kinds: NDArray[Any],
-                 marks: NDArray[Any]) -> None:
+                 marks: NDArray[Any], homes: Optional[List[Tuple[NDArray[Any], int]]] = None) -> None:
         self.first = first
         self.letters = letters
         self.rows = rows
         self.arrays = arrays
         self.kinds = kinds
         self.marks = marks  # 1 an empty text, 2 a text among the missing-value texts asked for
+        self.homes = homes
 
     @classmethod
     def of_sheet(cls, sheet: "Sheet", shown: bool = False, missing_texts: Iterable[str] = ()) -> "Grid":
-        rows, letters, arrays, _mask, kinds, marks = sheet._data.frame_columns(sorted(missing_texts))
-        if shown:
-            arrays = sheet._data.shown_columns()
+        rows, letters, types, floats, dates, objects, _mask, kinds, marks = sheet._data.frame_parts(
+            sorted(missing_texts))
         span = sheet._data.range
-        return cls(span[0] if span else 0, list(letters), rows, list(arrays), kinds, marks)
+        first = span[0] if span else 0
+        if shown:
+            return cls(first, list(letters), rows, list(sheet._data.shown_columns()), kinds, marks)
+        blocks = {"f": floats, "M": dates, "O": _sc5.unpack_objects(*objects)}
+        used = {"f": 0, "M": 0, "O": 0}
+        homes = []
+        for code in types:
+            homes.append((blocks[code], used[code]))
+            used[code] += 1
+        return cls(first, list(letters), rows, [block[row] for block, row in homes], kinds, marks, homes)
 
 
 def kinds_frame(kinds: NDArray[Any], index: "pandas.Index", columns: "pandas.Index") -> "pandas.DataFrame":
@@ -248,18 +259,20 @@ def _convert(frame: "pandas.DataFrame", options: Any) -> "pandas.DataFrame":
     import pandas as pd
 
     for position, label in enumerate(list(frame.columns)):
-        series = frame.iloc[:, position]
-        if options.converters:
-            conv = _column_key(options.converters, label, position)
-            if conv is not None:  # on the cells that hold a value
-                series = series.map(conv, na_action="ignore")
+        conv = _column_key(options.converters, label, position) if options.converters else None
         dtype = options.dtype
         if isinstance(dtype, dict):
             dtype = _column_key(dtype, label, position)
+        dates = bool(options.parse_dates) and not isinstance(options.parse_dates, bool) and (
+            label in options.parse_dates or position in options.parse_dates)
+        if conv is None and dtype is None and not dates:
+            continue  # the column stays as it is, in the block it shares with others
+        series = frame.iloc[:, position]
+        if conv is not None:  # on the cells that hold a value
+            series = series.map(conv, na_action="ignore")
         if dtype is not None:
             series = _as_text(series) if dtype in (str, "str") else series.astype(dtype)
-        if options.parse_dates and not isinstance(options.parse_dates, bool) and (
-                label in options.parse_dates or position in options.parse_dates):
+        if dates:
             try:
                 series = pd.to_datetime(series)
             except (ValueError, TypeError, pd.errors.OutOfBoundsDatetime):
@@ -312,22 +325,61 @@ def shape_frame(grid: Grid, options: Any) -> "pandas.DataFrame":
         if len(options.names) != len(picked):
             raise ValueError(f"names gives {len(options.names)} names for {len(picked)} columns")
         names = list(options.names)
-    kinds = grid.kinds[data_rows][:, picked] if picked else np.zeros((len(data_rows), 0), dtype=np.uint8)
-    marks = grid.marks[data_rows][:, picked] if picked else kinds
-    columns: Dict[int, Any] = {}
+    run = _row_run(data_rows, grid.rows)
+    rows: Any = data_rows if run is None else run
+    every_column = picked == list(range(grid.kinds.shape[1]))
+    kinds = grid.kinds[rows] if every_column else grid.kinds[rows][:, picked]
+    marks = grid.marks[rows] if every_column else grid.marks[rows][:, picked]
+    arrays: List[NDArray[Any]] = []
+    kept: List[bool] = []  # the column as the grid holds it, its rows `rows`
     for k, j in enumerate(picked):
-        values = grid.arrays[j][data_rows]
+        source = grid.arrays[j][rows]
+        values = source
         if len(values) == 0:  # no rows: a column of objects, as read_excel gives
             values = values.astype(object)
         elif not options.shown:
             values = _column_values(values, kinds[:, k], marks[:, k], options, names[k])
-        columns[k] = pd.Series(values, index=index, dtype=values.dtype, copy=False)
-    frame = pd.DataFrame(columns, index=index, copy=False)
-    frame.columns = pd.Index(names, tupleize_cols=False) if names else pd.RangeIndex(0)
+        arrays.append(values)
+        kept.append(values is source)
+    labels_index = pd.Index(names, tupleize_cols=False) if names else pd.RangeIndex(0)
+    frame = frame_of_blocks(_blocks(grid, picked, arrays, kept if run is not None else None, run), index,
+                            labels_index)
     frame = _convert(frame, options)
     frame, kinds = _indexed(frame, kinds, options.index_col)
     set_kinds(frame, kinds)
     return frame
+
+
+def _row_run(rows: NDArray[Any], height: int) -> Optional[slice]:
+    """The rows (ascending) as a slice when they are one run and at least half the grid's: a frame of
+    them shares the grid's arrays, which it then keeps alive whole."""
+    if len(rows) == 0 or 2 * len(rows) < height or int(rows[-1]) - int(rows[0]) + 1 != len(rows):
+        return None
+    return slice(int(rows[0]), int(rows[-1]) + 1)
+
+
+def _blocks(grid: Grid, picked: List[int], arrays: List[NDArray[Any]], kept: Optional[List[bool]],
+            run: Optional[slice]) -> List[Block]:
+    """The frame's blocks: the kept columns (those its grid holds as they are, in the rows `run`) as
+    views of the grid's blocks, the other columns stacked by type. Copying a column of objects costs
+    a reference count per cell under the interpreter lock: as much as making half its objects."""
+    if kept is None or grid.homes is None or run is None:
+        return column_blocks(arrays, range(len(arrays)))
+    shared: Dict[int, Tuple[NDArray[Any], List[int], List[int]]] = {}
+    others: List[int] = []
+    for k, j in enumerate(picked):
+        if not kept[k]:
+            others.append(k)
+            continue
+        block, row = grid.homes[j]
+        _, rows, at = shared.setdefault(id(block), (block, [], []))
+        rows.append(row)
+        at.append(k)
+    blocks: List[Block] = []
+    for block, rows, at in shared.values():
+        whole = rows == list(range(rows[0], rows[-1] + 1))
+        blocks.append((block[rows[0]:rows[-1] + 1, run] if whole else block[rows][:, run], at))
+    return blocks + column_blocks([arrays[k] for k in others], others)
 
 
 DEFAULT_NA = frozenset([

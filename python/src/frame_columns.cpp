@@ -270,22 +270,6 @@ py::tuple frame_parts(const StoredSheet& sheet, const std::vector<std::string>& 
     return py::make_tuple(rows, names, py::str(codes), float_block, date_block, packed, mask, kinds, marks);
 }
 
-py::tuple frame_columns(const StoredSheet& sheet, const std::vector<std::string>& missing_texts) {
-    const py::tuple parts = frame_parts(sheet, missing_texts);
-    const py::tuple packed = parts[5];
-    const py::array objects = unpack_objects(packed[0].cast<py::array>(), packed[1].cast<FlatArray<double>>(),
-                                             packed[2].cast<FlatArray<uint8_t>>(), packed[3].cast<FlatArray<uint32_t>>(),
-                                             packed[4].cast<FlatArray<int64_t>>());
-    const py::object blocks[3] = {parts[3], parts[4], objects};
-    size_t next[3] = {0, 0, 0};
-    py::list arrays;
-    for (const char code : parts[2].cast<std::string>()) {
-        const int type = code == 'f' ? 0 : code == 'M' ? 1 : 2;
-        arrays.append(blocks[type][py::int_(next[type]++)]);
-    }
-    return py::make_tuple(parts[0], parts[1], arrays, parts[6], parts[7], parts[8]);
-}
-
 py::list shown_columns(const StoredSheet& sheet) {
     const sc5view::SheetLayout& layout = sheet.layout;
     const auto rows = static_cast<size_t>(sheet.row_count());

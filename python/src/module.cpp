@@ -332,11 +332,6 @@ PYBIND11_MODULE(_sc5, m) {
         .def_property_readonly("cell_count", [](const SheetHandle& s) { return s.sheet().cells.size(); })
         .def_property_readonly("row_count", [](const SheetHandle& s) { return s.sheet().row_count(); })
         .def("cells", [](const SheetHandle& s) { return CellIterator(s.shared()); })
-        .def("frame_columns",
-             [](const SheetHandle& s, const std::vector<std::string>& missing_texts) {
-                 return frame_columns(s.sheet(), missing_texts);
-             },
-             py::arg("missing_texts") = std::vector<std::string>{})
         .def("frame_parts",
              [](const SheetHandle& s, const std::vector<std::string>& missing_texts) {
                  return frame_parts(s.sheet(), missing_texts);
