@@ -2,6 +2,7 @@
 from __future__ import annotations
 
 import datetime
+import threading
 from collections import defaultdict
 from typing import TYPE_CHECKING, Any, Dict, Hashable, Iterable, List, Optional, Set, Tuple
 
@@ -70,8 +71,68 @@ def set_kinds(frame: "pandas.DataFrame", kinds: NDArray[Any]) -> None:
     if not _registered:  # here, not at import: importing sc5 does not import pandas
         register_accessor()
         _registered = True
-    frame.attrs["sc5_kinds"] = kinds_frame(kinds, frame.index, frame.columns)
-    frame.attrs["errors"] = frame_of_grid(kinds == ERROR, frame.index, frame.columns)
+    attrs = KindAttrs(kinds, frame.index, frame.columns)
+    if getattr(frame, "_attrs", None) == {}:  # where pandas keeps them, still empty
+        object.__setattr__(frame, "_attrs", attrs)
+    else:
+        frame.attrs.update(attrs)
+
+
+class KindAttrs(dict):  # type: ignore[type-arg]
+    """The attrs of a frame sc5 made: "sc5_kinds", the kind of every cell, and "errors", the error
+    mask, DataFrames of the frame's labels as it was made. Both are made the first time the attrs are
+    looked at in any way: until then the dict is empty, and every method of dict fills it first. Most
+    frames are never asked, and making the two costs as much as making the frame itself."""
+
+    __slots__ = ("_grid",)
+
+    def __init__(self, kinds: NDArray[Any], index: "pandas.Index", columns: "pandas.Index") -> None:
+        super().__init__()
+        self._grid: Optional[Tuple[NDArray[Any], "pandas.Index", "pandas.Index"]] = (kinds, index, columns)
+
+    def _fill(self) -> None:
+        if self._grid is None:
+            return
+        with _filling:  # another thread may be filling it: the two are made once
+            if self._grid is None:
+                return
+            kinds, index, columns = self._grid
+            dict.__setitem__(self, "sc5_kinds", kinds_frame(kinds, index, columns))
+            dict.__setitem__(self, "errors", frame_of_grid(kinds == ERROR, index, columns))
+            self._grid = None
+
+    def __eq__(self, other: object) -> bool:
+        self._fill()
+        if isinstance(other, KindAttrs):
+            other._fill()
+        return dict.__eq__(self, other)
+
+    def __ne__(self, other: object) -> bool:
+        return not self == other
+
+    def __reduce__(self) -> Tuple[Any, ...]:  # pickle and copy: a plain dict of the two frames
+        return (dict, (list(self.items()),))
+
+
+_filling = threading.RLock()
+
+
+def _filled_first(name: str) -> Any:
+    method = getattr(dict, name)
+
+    def filled(self: KindAttrs, *args: Any, **kwargs: Any) -> Any:
+        self._fill()
+        return method(self, *args, **kwargs)
+    filled.__name__ = name
+    return filled
+
+
+# Every other method of dict that reads or changes it (__iter__ among them, so that dict(attrs),
+# {**attrs} and update(attrs) go through keys() and [] rather than the storage itself).
+for _name in ("__getitem__", "__contains__", "__iter__", "__len__", "__repr__", "__reversed__", "__or__",
+              "__ror__", "__ior__", "__setitem__", "__delitem__", "__sizeof__", "get", "keys", "values", "items",
+              "pop", "popitem", "setdefault", "update", "clear", "copy"):
+    setattr(KindAttrs, _name, _filled_first(_name))
 
 
 def _skipped(positions: NDArray[Any], skiprows: Any) -> NDArray[Any]:

@@ -1,6 +1,8 @@
 """DataFrames: every cell lands at df.loc[row number, column name] with its value, everything else is
 missing, errors are marked in the mask, and each column's type follows what it holds."""
+import copy
 import datetime
+import pickle
 import subprocess
 
 import numpy as np
@@ -126,6 +128,47 @@ def test_column_types_follow_what_columns_hold(generated, sc5view):
     assert df.loc[1:4, "H"].tolist() == [0.0, "odd", 2.0, "odd"]
     assert df.loc[1:6, "I"].tolist() == [datetime.datetime(2000, 1, 1), "", datetime.datetime(2000, 1, 3),
                                          "1994-03-08", datetime.datetime(2000, 1, 5), "now"]
+
+
+# Ways of reading a dict, each giving the entries it saw.
+KEYS = ("sc5_kinds", "errors")
+LOOKS = {
+    "[]": lambda a: {k: a[k] for k in KEYS},
+    "get": lambda a: {k: a.get(k) for k in KEYS},
+    "in": lambda a: {k: a[k] for k in KEYS if k in a},
+    "iter": lambda a: {k: a[k] for k in a},
+    "items": lambda a: dict(a.items()),
+    "values": lambda a: dict(zip(KEYS, a.values())),
+    "dict()": dict,
+    "**": lambda a: {**a},
+    "copy": lambda a: a.copy(),
+    "copy.copy": copy.copy,
+    "copy.deepcopy": copy.deepcopy,
+    "pickle": lambda a: pickle.loads(pickle.dumps(a)),
+    "|": lambda a: a | {},
+    "update": lambda a: (lambda d: (d.update(a), d)[1])({}),
+    "setdefault": lambda a: (a.setdefault("note", 1), {k: a[k] for k in KEYS})[1],
+}
+
+
+@pytest.mark.parametrize("look", LOOKS)
+def test_kinds_and_errors_are_there_however_the_attrs_are_read(generated, look):
+    # They are made the first time the attrs are looked at: every way of looking must find them.
+    df = sc5.open(generated / "typed.cal").sheets[0].to_pandas()
+    seen = LOOKS[look](df.attrs)
+    assert list(seen)[:2] == list(KEYS)
+    errors = seen["errors"]
+    assert errors.shape == df.shape and errors.to_numpy().sum() == 1 and errors.loc[5, "A"]
+    assert (seen["sc5_kinds"] == 2).equals(errors)
+    assert list(df.attrs)[:2] == list(KEYS) and df.iloc[:3].sc5.errors.shape == (3, 9)
+
+
+def test_a_pickled_frame_keeps_its_kinds_and_errors(generated):
+    df = sc5.open(generated / "typed.cal").sheets[0].to_pandas()
+    back = pickle.loads(pickle.dumps(df))
+    assert type(back.attrs) is dict and list(back.attrs) == list(KEYS)
+    pd.testing.assert_frame_equal(back.attrs["errors"], df.attrs["errors"])
+    pd.testing.assert_frame_equal(back.sc5.kinds, df.sc5.kinds)
 
 
 def test_read_gives_every_sheet_or_the_ones_asked_for():
