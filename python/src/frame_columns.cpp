@@ -7,6 +7,7 @@
 #include "object_columns.h"
 #include "shown_date.h"
 #include "shown_text.h"
+#include "unlocked.h"
 
 #include "number_format.h"
 
@@ -229,7 +230,7 @@ py::tuple frame_parts(const StoredSheet& sheet, const std::vector<std::string>& 
     FramePlan plan;
     BlockPlan blocks;
     {
-        py::gil_scoped_release unlocked;
+        const UnlockedFor unlocked(sheet.cells.size());
         plan = plan_frame(sheet);
         blocks = plan_blocks(plan);
     }
@@ -260,7 +261,7 @@ py::tuple frame_parts(const StoredSheet& sheet, const std::vector<std::string>& 
     uint8_t* marks_data = marks.mutable_data();
     PackedObjects objects;
     {
-        py::gil_scoped_release unlocked;
+        const UnlockedFor unlocked(sheet.cells.size());
         const std::unordered_set<std::string_view> missing(missing_texts.begin(), missing_texts.end());
         fill_plain(sheet, plan, data, mask_data, kinds_data, marks_data, missing, rows);
         objects = pack_cells(sheet, plan, blocks, rows);

@@ -7,6 +7,7 @@
 #include "object_columns.h"
 #include "read_book.h"
 #include "shown_text.h"
+#include "unlocked.h"
 #include "write_book.h"
 
 #include "number_format.h"
@@ -141,10 +142,11 @@ public:
     // The sheets at `positions` with the book's counts and damage report as one byte string (their
     // cells as held, their texts' one buffer), for another process.
     py::bytes pack(const std::vector<size_t>& positions) const {
-        for (size_t i : positions) sheet(i);  // each one there
+        size_t cells = 0;
+        for (size_t i : positions) cells += sheet(i).sheet().cells.size();  // each one there
         std::string bytes;
         {
-            py::gil_scoped_release unlocked;
+            const UnlockedFor unlocked(cells);
             bytes = pack_book(book_, positions);
         }
         return py::bytes(bytes);
@@ -242,7 +244,7 @@ BookHandle read_bytes(const py::buffer& source, const std::optional<std::vector<
 BookHandle unpack_book_handle(const py::buffer& source) {
     const py::buffer_info info = source.request();
     const std::string_view bytes(static_cast<const char*>(info.ptr), static_cast<size_t>(info.size * info.itemsize));
-    py::gil_scoped_release unlocked;
+    const UnlockedFor unlocked(bytes.size() / sizeof(StoredCell));  // mostly cells
     return BookHandle(unpack_book(bytes));
 }
 
