@@ -33,7 +33,7 @@ import os
 import warnings as warnings_module
 from typing import TYPE_CHECKING, Any, Callable, Dict, Iterable, Iterator, List, NamedTuple, Optional, Tuple, Union
 
-from . import _transport
+from . import _collector, _transport
 from ._errors import DamagedWorksheet, DamagedWorksheetWarning, Error
 from ._workbook import Workbook, open as open_workbook
 
@@ -202,8 +202,11 @@ def iter_archive(client: "Client", source: PathsOrFolder, convert: Callable[[str
             error = outcome[1] if isinstance(outcome, tuple) else outcome
             results = [FileResult(path, None, type(error).__name__, str(error)) for path in paths_of[future.key]]
         future.release()
-        for result in results:
-            yield _arrived(result)
+        arrived = []
+        with _collector.paused():
+            for result in results:
+                arrived.append(_arrived(result))
+        yield from arrived
 
 
 def read_archive(client: "Client", source: PathsOrFolder, convert: Callable[[str], Any] = every_sheet, *,
