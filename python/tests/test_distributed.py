@@ -2,6 +2,7 @@
 as they come, and, when a worker is killed in the middle of a file, every file still gets its result
 (and the cells frame every cell), through a retry on a worker that lives."""
 import functools
+import gc
 import logging
 import os
 import shutil
@@ -240,3 +241,19 @@ def test_workbooks_frames_and_warnings_cross_the_cluster(generated, tmp_path):
             assert list(r.value) == list(want)
             for i in want:
                 pd.testing.assert_frame_equal(r.value[i], want[i])
+
+
+@pytest.mark.parametrize("ran_before", [True, False])
+def test_the_collector_runs_again_after_the_last_batch_only_if_it_ran_before(ran_before):
+    from sc5 import _collector
+
+    was = gc.isenabled()
+    (gc.enable if ran_before else gc.disable)()
+    try:
+        with _collector.paused():
+            with _collector.paused():  # another thread's batch, begun meanwhile
+                assert not gc.isenabled()
+            assert not gc.isenabled()
+        assert gc.isenabled() == ran_before
+    finally:
+        (gc.enable if was else gc.disable)()
