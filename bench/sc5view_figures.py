@@ -7,14 +7,17 @@ writer against its floor.
 Makes one dense workbook of N cells (sc5_make_workbooks dense N) and one of 10^3, then runs, R times
 in random interleaved order: sc5view once per format (csv of sheet 1, text, json and trace to
 /dev/null, xlsx and ods to files, sqlite of sheet 1 to a database file), the filter's own read of the
-file (sc5_host_bench read) and the floors (sc5_host_bench): for csv, text and json the same bytes
-written from memory to /dev/null in 64 KiB writes; for xlsx libxlsxwriter writing the same cells
-straight from memory; for ods a minimal libzip + libxml2 writer of the same cells at the ods writer's
-deflate level. Each run is its own process; its CPU time (user + system) comes from wait4 (a floor's
-from its own count, the write alone), its peak resident memory from GNU time. Printed: the best CPU
-time of each, the ratios and targets (csv over the read; text and json as ns per output byte beyond
-the read; xlsx and ods over their floors; sqlite over csv of the same sheet), the median and spread of
-the ratios taken repetition by repetition, and each format's peak memory at N cells over that at 10^3.
+file (sc5_host_bench read) and the floors (sc5_host_bench, sc5_sqlite_floor): for csv, text and json
+the same bytes written from memory to /dev/null in 64 KiB writes; for xlsx libxlsxwriter writing the
+same cells straight from memory; for ods a minimal libzip + libxml2 writer of the same cells at the
+ods writer's deflate level; for sqlite libsqlite3 inserting the rows of sheet 1 from memory, into the
+writer's tables with their key and index on text, and into a rowid table with no index at all. Each
+run is its own process; its CPU time (user + system) comes from wait4 (a floor's from its own count,
+the write alone), its peak resident memory from GNU time. Printed: the best CPU time of each, the
+ratios and targets (csv over the read; text and json as ns per output byte beyond the read; xlsx and
+ods over their floors; sqlite over csv of the same sheet, beside its floors over csv), the median and
+spread of the ratios taken repetition by repetition, and each format's peak memory at N cells over
+that at 10^3.
 bench/ratios prints this table too.
 """
 import argparse
@@ -37,7 +40,11 @@ XLSX_TARGET = 1.0
 ODS_TARGET = 1.1
 SQLITE_TARGET = 3.0  # sqlite of sheet 1 over csv of sheet 1: the same cells
 MEMORY_TARGET = 1.2
-FLOORS = ["xlsx_direct", "ods_direct"] + ["write_" + f for f in BYTE_FORMATS]
+FLOORS = ["xlsx_direct", "ods_direct", "sqlite_direct", "sqlite_rows"] + ["write_" + f for f in BYTE_FORMATS]
+# The sqlite floors at libsqlite3's fastest page size: the writer's tables, keyed and with the index on
+# text; and a rowid table with no key and no index, the least any row per cell costs.
+SQLITE_FLOORS = {"sqlite_direct": ["--key", "without-rowid", "--text-index", "--pragma", "page_size=65536"],
+                 "sqlite_rows": ["--key", "none", "--pragma", "page_size=65536"]}
 TIME = "/usr/bin/time"  # GNU time (Debian package time, in scripts/packages/test.txt)
 
 
@@ -81,6 +88,7 @@ class Jobs:
     def __init__(self, build, tmp):
         self.view = os.path.join(build, "tools", "sc5view")
         self.host_bench = os.path.join(build, "bench", "sc5_host_bench")
+        self.sqlite_floor = os.path.join(build, "bench", "sc5_sqlite_floor")
         self.tmp = tmp
 
     def command(self, job, workbook):
@@ -90,6 +98,8 @@ class Jobs:
             return [self.host_bench, "xlsx", workbook, os.path.join(self.tmp, "direct.xlsx")]
         if job == "ods_direct":
             return [self.host_bench, "ods", workbook, os.path.join(self.tmp, "direct.ods")]
+        if job in SQLITE_FLOORS:
+            return [self.sqlite_floor, workbook, os.path.join(self.tmp, job + ".db")] + SQLITE_FLOORS[job]
         if job.startswith("write_"):
             return [self.host_bench, "write", self.reference(job[len("write_"):]), "/dev/null"]
         if job in ("xlsx", "ods"):
@@ -134,8 +144,9 @@ def figures(build=None, cells=1000000, repetitions=5, seed=None):
         subprocess.run([make, "dense", "1000", small], check=True)
         jobs = Jobs(build, tmp)
         names = ["read"] + FLOORS + FORMATS
-        if not os.access(jobs.host_bench, os.X_OK):
-            sys.exit("sc5view figures: no " + jobs.host_bench)
+        for tool in (jobs.host_bench, jobs.sqlite_floor):
+            if not os.access(tool, os.X_OK):
+                sys.exit("sc5view figures: no " + tool)
         size = {f: jobs.make_reference(f, big) for f in BYTE_FORMATS}
         times = {n: [] for n in names}
         rss = {n: 0 for n in names}
@@ -158,6 +169,8 @@ def figures(build=None, cells=1000000, repetitions=5, seed=None):
         show(f"floor: {f}'s bytes from memory to /dev/null, s", times["write_" + f], best["write_" + f])
     show("floor: libxlsxwriter from memory (direct loop), s", times["xlsx_direct"], best["xlsx_direct"])
     show("floor: minimal libzip + libxml2 ods, s", times["ods_direct"], best["ods_direct"])
+    show("floor: libsqlite3 from memory, the tables, s", times["sqlite_direct"], best["sqlite_direct"])
+    show("floor: libsqlite3 from memory, no index, s", times["sqlite_rows"], best["sqlite_rows"])
     for n in FORMATS:
         show(f"sc5view --format {n}, s", times[n], best[n])
 
@@ -182,8 +195,10 @@ def figures(build=None, cells=1000000, repetitions=5, seed=None):
     show("xlsx", *over("xlsx", "xlsx_direct"), XLSX_TARGET)
     print(f"  ods over its floor, the minimal libzip + libxml2 writer at the same deflate level (target <= {ODS_TARGET})")
     show("ods", *over("ods", "ods_direct"), ODS_TARGET)
-    print(f"  sqlite over csv of the same sheet (target <= {SQLITE_TARGET})")
-    show("sqlite", *over("sqlite", "csv"), SQLITE_TARGET)
+    print(f"  sqlite over csv of the same sheet (target <= {SQLITE_TARGET}); floors: libsqlite3 alone over csv, "
+          "the tables and no index")
+    show("sqlite", *over("sqlite", "csv"), SQLITE_TARGET,
+         f"   floor {best['sqlite_direct'] / best['csv']:.3f}, no index {best['sqlite_rows'] / best['csv']:.3f}")
     print(f"  peak resident memory, KB at {cells} cells and at 10^3, and their ratio (target <= {MEMORY_TARGET})")
     for n in FORMATS:
         ratio = rss[n] / small_rss[n]
