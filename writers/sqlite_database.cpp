@@ -275,6 +275,10 @@ void SqliteDatabase::create(const std::vector<std::string>& paths) {
     // nothing need reach the disk before the rename. The journal is kept between workbooks (PERSIST).
     exec("PRAGMA journal_mode = PERSIST");
     exec("PRAGMA synchronous = OFF");
+    // Pages of 16 KiB, set before the first table: a quarter of the page writes and reads of the
+    // default 4 KiB, and fewer splits (doc/developing.md). Larger pages gained no measurable time and
+    // keep more in memory; readers take the page size from the file.
+    exec("PRAGMA page_size = 16384");
     exec(kSchema);
     insert_cell_ = prepare(insert_cells_sql(1).c_str());
     insert_cells_ = prepare(insert_cells_sql(kBatch).c_str());
