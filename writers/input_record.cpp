@@ -1,6 +1,7 @@
 // input_record.cpp - status words, the batch's exit code and the manifest's lines.
 #include "input_record.h"
 
+#include "file_mode.h"
 #include "json_text.h"
 
 #include <fcntl.h>
@@ -84,9 +85,7 @@ void write_manifest(const std::string& path, const std::vector<InputRecord>& rec
                        ".sc5view-manifest.XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) fail(path, errno);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(fd, new_file_mode());
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);

@@ -3,6 +3,7 @@
 #include "output_files.h"
 
 #include "exit_status.h"
+#include "file_mode.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,16 +24,6 @@ namespace {
 
 constexpr size_t kStreamBuffer = 1 << 16;
 constexpr int kMaxLinks = 40;  // as the kernel's own limit, so a symlink loop ends
-
-// The permissions a newly created file gets: mkstemp makes its files private, an output should not be.
-mode_t new_file_mode() {
-    static const mode_t mode = [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
-}
 
 [[noreturn]] void fail(const fs::path& target, const std::string& what, int err) {
     throw ConvertError(Exit::Output, "cannot write " + target.string() + ": " + what + std::strerror(err), err);

@@ -8,6 +8,7 @@
 set(SC5_WRITERS_SHEET_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/output_target.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_mode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/held_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shown_name.cpp

@@ -3,6 +3,7 @@
 #include "sqlite_database.h"
 
 #include "exit_status.h"
+#include "file_mode.h"
 #include "grid.h"
 #include "number_text.h"
 #include "shown_name.h"
@@ -252,9 +253,7 @@ SqliteDatabase::SqliteDatabase(const std::string& target, const std::vector<std:
     }
     const int fd = ::mkstemp(temp_.data());
     if (fd < 0) fail_plain(errno);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(fd, new_file_mode());
     ::close(fd);
     try {
         create(paths);

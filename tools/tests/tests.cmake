@@ -23,6 +23,7 @@
 #   sc5view.libreoffice  the xlsx and ods outputs opened in LibreOffice Calc against sc5view's own
 #   sc5view.libreoffice.print  the same page setup as LibreOffice reads it, and its PDF pages
 #   sc5view.unit       unit tests of the writers' parts
+#   sc5view.file_mode  outputs' permissions under the umask, which no writer changes to read it
 set(examples ${PROJECT_SOURCE_DIR}/examples)
 set(golden ${PROJECT_SOURCE_DIR}/tests/golden)
 set(compare ${CMAKE_CURRENT_SOURCE_DIR}/tests/compare_output.cmake)
@@ -93,8 +94,14 @@ add_test(NAME sc5view.sqlite
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/sqlite_test.sh $<TARGET_FILE:sc5view>
           $<TARGET_FILE:sc5_make_workbooks> ${examples} ${scratch}/sqlite)
 
+# sc5view.file_mode: outputs get 0666 less the umask, which no writer changes to read it (a binary of
+# its own, whose umask() counts the calls).
+find_package(GTest REQUIRED)
+add_executable(sc5view_file_mode_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_file_mode.cpp)
+target_link_libraries(sc5view_file_mode_tests PRIVATE sc5view_core GTest::gtest GTest::gtest_main sc5_warnings)
+add_test(NAME sc5view.file_mode COMMAND sc5view_file_mode_tests)
+
 if(PACKAGES_FOUND)
-  find_package(GTest REQUIRED)
   add_executable(sc5view_tool_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_xlsx_parts.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_page_setup.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_formats.cpp)
