@@ -1,4 +1,5 @@
-// damage_report.cpp - the rows each sheet delivered, and the one line about the sheets cut short.
+// damage_report.cpp - the rows each sheet delivered, and the one line about the sheets or the header cut
+// short.
 #include "damage_report.h"
 
 namespace sc5 {
@@ -48,6 +49,10 @@ std::string cut_sheets_report(const std::vector<int>& cut_sheets, const std::map
                             : "; any of its cells may be missing";
     if (cut_sheets.size() > 1) report += " (" + later_sheets(cut_sheets) + " too)";
     return report;
+}
+
+std::string header_cut_report() {
+    return "the file ends within its header: it is cut short, and nothing of it could be read";
 }
 
 }  // namespace sc5

@@ -1,7 +1,8 @@
 // damage_report.h - what our hosts say of a workbook whose sheets the end of the file ended before
 // their own end records: the file is cut short or damaged. One line names the first such sheet: sc5view
 // writes what could be read and exits with Exit::Damaged, the Python package raises DamagedWorksheet
-// with what could be read attached, both with this line.
+// with what could be read attached, both with this line. A file cut within its header is damaged too,
+// with nothing that could be read.
 #pragma once
 
 #include "sheet_data.h"
@@ -41,5 +42,9 @@ private:
 // it could be read".
 std::string cut_sheets_report(const std::vector<int>& cut_sheets, const std::map<int, std::string>& cut_cells,
                               const RowWatch& rows);
+
+// The report of a file the filter refused that begins as a worksheet and ends within its header
+// (ReadFailure::ends_within_header()).
+std::string header_cut_report();
 
 }  // namespace sc5

@@ -2,6 +2,7 @@
 // worksheet, streams it through the cell assembler into the chosen writer and commits the outputs.
 #include "convert.h"
 
+#include "damage_report.h"
 #include "exit_status.h"
 #include "file_digest.h"
 #include "formats.h"
@@ -114,9 +115,7 @@ const char* decompressor_of(const std::vector<uint8_t>& head) {
     case sc5::ReadFailure::Kind::Interrupted: throw ConvertError(Exit::Interrupted, failure.what());
     case sc5::ReadFailure::Kind::NotWorksheet: break;
     }
-    if (failure.ends_within_header())
-        throw ConvertError(Exit::Damaged, "the file ends within its header: it is cut short, and nothing of it "
-                                          "could be read");
+    if (failure.ends_within_header()) throw ConvertError(Exit::Damaged, sc5::header_cut_report());
     if (const char* tool = decompressor_of(failure.head()))
         throw ConvertError(Exit::NotWorksheet, std::string(failure.what()) + ": it is compressed (" + tool + " " +
                                                    (input == "-" ? "FILE" : shown_name(input)) + " | sc5view -)");

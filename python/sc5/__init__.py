@@ -17,7 +17,8 @@ Failures are exceptions, never a silent partial result; each matches an exit cod
     sc5.NoSuchSheet       7  sc5.read(sheet_name=N) names a sheet the workbook lacks (an IndexError too)
     sc5.DamagedWorksheet  8  the file ends inside a sheet: cut short or damaged (a ValueError too);
                              its ``workbook`` holds what could be read, and
-                             sc5.read(on_damaged="warn") gives its frames with a DamagedWorksheetWarning
+                             sc5.read(on_damaged="warn") gives its frames with a DamagedWorksheetWarning;
+                             a file that ends within its header has nothing read (``workbook`` None)
     sc5.OutputError       6  a file cannot be written (an OSError too): nothing of it is left
     sc5.FilterLoadError   3  the shipped filter library cannot be loaded
     sc5.InternalError     1  an unexpected failure inside the host or the filter

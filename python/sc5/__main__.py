@@ -79,7 +79,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         codes.append(code)
         if code:
             print(f"sc5: {path}: {reason}", file=sys.stderr)
-        counts["converted" if code == 0 else "damaged" if code == 8 else "failed"] += 1
+        # As sc5view counts them: a damaged workbook of which nothing could be read was not written.
+        counts["converted" if code == 0 else "damaged" if code == 8 and book is not None else "failed"] += 1
         if args.json:
             documents.append(workbook_json(path, book, STATUS.get(code, "failed"), reason))
         elif book is not None:

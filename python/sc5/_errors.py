@@ -69,7 +69,8 @@ class DamagedWorksheet(Error, ValueError):
     may be missing (exit code 8, where sc5view writes what it could read). The message names the
     sheet and the rows known whole, or the cell whose record the end of the file cut, which is left
     out; ``workbook`` holds what could be read, for whoever wants it anyway (None once the exception
-    has been pickled)."""
+    has been pickled). A file that ends within its header is damaged too, with nothing that could be
+    read: ``workbook`` is None."""
 
     exit_code = 8
 

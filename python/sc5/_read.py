@@ -148,7 +148,8 @@ def read(source: Source,
     index the row numbers from 1. usecols: "A:C,E", positions from column A, header names or a callable;
     columns named by letter or position are the only ones the filter delivers. shown: the texts sc5view
     shows in place of the values. on_damaged: "raise" (sc5.DamagedWorksheet), "warn"
-    (sc5.DamagedWorksheetWarning, then what could be read) or "keep" (what could be read, silently).
+    (sc5.DamagedWorksheetWarning, then what could be read) or "keep" (what could be read, silently); a
+    file that ends within its header, of which nothing could be read, raises sc5.DamagedWorksheet.
 
     The frames carry the kind of every cell (``df.sc5.errors``, ``df.sc5.kinds``, ``df.sc5.styles``),
     aligned by label with whatever slice of the frame they are asked from.

@@ -216,7 +216,8 @@ def open(source: Source) -> Workbook:  # noqa: A001 - the name pandas users expe
 
     Raises InputError (cannot open or read), NotAWorksheet, DamagedWorksheet, FilterLoadError or
     InternalError: a failed read returns nothing, never part of a workbook. A DamagedWorksheet (a file
-    cut short) carries what could be read as its ``workbook``.
+    cut short) carries what could be read as its ``workbook``, None for a file that ends within its
+    header.
     """
     return _open(source, None)
 

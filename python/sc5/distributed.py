@@ -125,6 +125,8 @@ def _converted(path: str, convert: Callable[[str], Any], on_damaged: str) -> Fil
             return FileResult(path, _transport.PackedSheets(open_workbook(path)))
         return FileResult(path, convert(path))
     except DamagedWorksheet as damaged:
+        if damaged.workbook is None:  # nothing of it could be read (the file ends within its header)
+            return FileResult(path, None, type(damaged).__name__, str(damaged))
         kept = None if on_damaged == "raise" else _partial(convert, damaged.workbook)
         if on_damaged == "warn":
             return FileResult(path, kept, warnings=(str(damaged),))
@@ -248,18 +250,19 @@ def _cells_of(path: str, book: Workbook) -> Dict[str, List[Any]]:
 def cells_of_files(paths: List[str], on_damaged: str = "keep") -> "pandas.DataFrame":
     """One partition of cells_frame: every non-empty cell of the files, then a row for each file that
     failed (kind "failed", its exception's name and message in `text`) or was damaged (kind "damaged",
-    after the cells that could be read)."""
+    after the cells that could be read, if any)."""
     import pandas as pd
 
     parts = []
     for path in paths:
         notes = []
+        book: Optional[Workbook]
         try:
             book = open_workbook(path)
         except DamagedWorksheet as damaged:
-            if on_damaged == "raise" or damaged.workbook is None:
+            if on_damaged == "raise":
                 raise
-            book = damaged.workbook
+            book = damaged.workbook  # None when nothing of it could be read
             notes.append(_status_row(path, "damaged", str(damaged)))
         except Error as error:
             book = None
@@ -290,8 +293,9 @@ def cells_frame(source: PathsOrFolder, *, pattern: Optional[str] = "*.cal", batc
     runs it, so an archive larger than one machine's memory can be filtered, aggregated or written out
     with dask's own writers (to_csv, to_sql, to_parquet). "sheet" is the sheet's number from 1 (as in
     sc5view's JSON and SQLite), "row" and "column" count from 0. Every file is accounted for: a file
-    that fails gives a row of kind "failed" (sheet, row and column -1), a damaged one its cells and a
-    row of kind "damaged" (with on_damaged="raise", the computation fails instead)."""
+    that fails gives a row of kind "failed" (sheet, row and column -1), a damaged one its cells (none
+    when it ends within its header) and a row of kind "damaged" (with on_damaged="raise", the
+    computation fails instead)."""
     import dask.dataframe as dd
 
     if on_damaged not in ("raise", "keep"):

@@ -2,6 +2,7 @@
 // sheet through the cell assembler), with a SheetWriter that keeps the cells instead of writing them.
 #include "read_book.h"
 
+#include "damage_report.h"
 #include "text_codec.h"
 #include "sheet.h"
 #include "workbook_reader.h"
@@ -72,12 +73,15 @@ private:
     sc5view::TextCodec codec_;
 };
 
-// A failure of the read as the package raises it.
+// A failure of the read as the package raises it, in sc5view's terms: a worksheet cut short within its
+// header is damaged, with nothing that could be read.
 [[noreturn]] void fail_read(const sc5::ReadFailure& failure) {
     switch (failure.kind()) {
     case sc5::ReadFailure::Kind::Unreadable:
         throw Failure(FailureKind::Input, failure.what(), failure.error().value());
-    case sc5::ReadFailure::Kind::NotWorksheet: throw Failure(FailureKind::NotWorksheet, failure.what());
+    case sc5::ReadFailure::Kind::NotWorksheet:
+        if (failure.ends_within_header()) throw Failure(FailureKind::Damaged, sc5::header_cut_report());
+        throw Failure(FailureKind::NotWorksheet, failure.what());
     case sc5::ReadFailure::Kind::NoSuchSheet: throw Failure(FailureKind::NoSuchSheet, failure.what());
     case sc5::ReadFailure::Kind::Interrupted: break;
     }

@@ -52,6 +52,13 @@ def generated(tmp_path_factory) -> Path:
     return folder
 
 
+def write_header_cut(path: Path) -> Path:
+    """Writes a worksheet cut within its header (the showcase's first 30 bytes, its directory cut short)
+    to `path`: damaged with nothing that could be read."""
+    path.write_bytes(SHOWCASE.read_bytes()[:30])
+    return path
+
+
 def run_sc5view(sc5view: Path, *args) -> subprocess.CompletedProcess:
     return subprocess.run([str(sc5view), *map(str, args)], capture_output=True, text=True)
 

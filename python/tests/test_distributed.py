@@ -18,7 +18,7 @@ from distributed import Client, LocalCluster
 
 import sc5
 import sc5.distributed
-from conftest import EXAMPLES, RANDOM_BOOKS, REPO, build_tool
+from conftest import EXAMPLES, RANDOM_BOOKS, REPO, build_tool, write_header_cut
 
 
 def marked_read(path: str, markers: str):
@@ -134,14 +134,19 @@ def test_results_come_as_tasks_complete_and_every_file_has_one(tmp_path):
     (archive / "notes.cal").write_text("not a worksheet\n")
     data = (REPO / "examples" / "showcase.cal").read_bytes()
     (archive / "cut.cal").write_bytes(data[: len(data) * 2 // 3])
+    write_header_cut(archive / "header.cal")
     with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
                       silence_logs=logging.CRITICAL) as cluster, Client(cluster) as client:
         streamed = list(sc5.distributed.iter_archive(client, archive, batch_bytes=1))
         results = sc5.distributed.read_archive(client, archive)
         kept = sc5.distributed.read_archive(client, archive, on_damaged="keep")
     assert sorted(r.path for r in streamed) == [r.path for r in results] == sc5.distributed.worksheet_paths(archive)
-    assert [r.error_type for r in results] == ["DamagedWorksheet"] + [None] * len(EXAMPLES) + ["NotAWorksheet"]
+    assert [r.error_type for r in results] == (["DamagedWorksheet"] + [None] * len(EXAMPLES) +
+                                               ["DamagedWorksheet", "NotAWorksheet"])
     assert results[0].value is None and kept[0].error == results[0].error
+    header = kept[-2]  # nothing of it could be read, so nothing is kept
+    assert (header.error_type, header.value, header.error) == (results[-2].error_type, None, results[-2].error)
+    assert header.error.endswith(": the file ends within its header: it is cut short, and nothing of it could be read")
     with pytest.raises(sc5.DamagedWorksheet) as raised:
         sc5.open(archive / "cut.cal")
     partial = {s.index: s.to_pandas() for s in raised.value.workbook.sheets}
@@ -165,6 +170,7 @@ def test_the_cells_frame_accounts_for_every_file_and_survives_a_killed_worker(ge
     (archive / "notes.cal").write_text("not a worksheet\n")
     data = (REPO / "examples" / "showcase.cal").read_bytes()
     (archive / "cut.cal").write_bytes(data[: len(data) * 2 // 3])
+    write_header_cut(archive / "header.cal")
 
     frame = sc5.distributed.cells_frame(archive, batch_bytes=1)  # a partition per file
     assert list(frame.columns) == list(sc5.distributed.CELL_COLUMNS)
@@ -185,6 +191,7 @@ def test_the_cells_frame_accounts_for_every_file_and_survives_a_killed_worker(ge
     by_file = got.groupby("file")["kind"]
     assert by_file.get_group(str(archive / "notes.cal")).tolist() == ["failed"]
     assert (by_file.get_group(str(archive / "cut.cal")) == "damaged").sum() == 1
+    assert by_file.get_group(str(archive / "header.cal")).tolist() == ["damaged"]
     for name in [p.name for p in EXAMPLES] + ["dense1.cal"]:
         cells = got[(got["file"] == str(archive / name))]
         assert len(cells) == _cells_expected(archive / name)
@@ -202,6 +209,7 @@ def test_workbooks_frames_and_warnings_cross_the_cluster(generated, tmp_path):
     cut = archive / "cut.cal"
     cut.write_bytes(data[: len(data) * 2 // 3])
     (archive / "notes.cal").write_text("not a worksheet\n")
+    write_header_cut(archive / "header.cal")
     with pytest.raises(sc5.DamagedWorksheet) as raised:
         sc5.open(cut)
     partial, message = raised.value.workbook, str(raised.value)
@@ -220,8 +228,12 @@ def test_workbooks_frames_and_warnings_cross_the_cluster(generated, tmp_path):
     by_name = {Path(r.path).name: r for r in books}
     assert (by_name["cut.cal"].error_type, by_name["cut.cal"].value) == ("DamagedWorksheet", None)
     assert by_name["notes.cal"].error_type == "NotAWorksheet"
+    # Nothing of a file cut within its header could be read: a failure however damage is taken.
+    for results in (books, kept_books, frames, read):
+        header = {Path(r.path).name: r for r in results}["header.cal"]
+        assert (header.error_type, header.value, header.warnings) == ("DamagedWorksheet", None, ())
     for name, r in by_name.items():
-        if name in ("cut.cal", "notes.cal"):
+        if name in ("cut.cal", "notes.cal", "header.cal"):
             continue
         local = sc5.open(r.path)
         assert isinstance(r.value, sc5.Workbook) and r.value.name == r.path

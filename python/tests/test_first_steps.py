@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from conftest import REPO, SHOWCASE, run_sc5view
+from conftest import REPO, SHOWCASE, run_sc5view, write_header_cut
 
 README = REPO / "python" / "README.md"
 EXAMPLES = [m.group(1) for m in re.finditer(r"```python\n(.*?)```", README.read_text(), re.S)]
@@ -22,7 +22,7 @@ def inputs(tmp_path, generated):
     text.write_text("not a worksheet\n")
     return {"examples": [REPO / "examples" / n for n in ("budget.cal", "wide.cal", "showcase.cal")],
             "random": [generated / f"book{i}.cal" for i in (1, 2, 3)],
-            "damaged and not a worksheet": [cut, text, SHOWCASE],
+            "damaged and not a worksheet": [cut, text, write_header_cut(tmp_path / "header.cal"), SHOWCASE],
             "missing": [tmp_path / "gone.cal"]}
 
 

@@ -10,7 +10,7 @@ from pathlib import Path
 import pytest
 
 import sc5
-from conftest import SHOWCASE, assert_same_as_sc5view, run_sc5view
+from conftest import SHOWCASE, assert_same_as_sc5view, run_sc5view, write_header_cut
 
 
 
@@ -100,11 +100,13 @@ BAD_INPUTS = [
     (lambda tmp_path: tmp_path, sc5.InputError, 4),  # a directory
     (lambda tmp_path: tmp_path / "gone.cal", sc5.InputError, 4),
     (cut_off, sc5.DamagedWorksheet, 8),
+    (lambda tmp_path: write_header_cut(tmp_path / "header.cal"), sc5.DamagedWorksheet, 8),
 ]
 
 
 @pytest.mark.parametrize("make, error, code", BAD_INPUTS,
-                         ids=["not a worksheet", "empty", "directory", "missing", "cut off"])
+                         ids=["not a worksheet", "empty", "directory", "missing", "cut off",
+                              "cut within its header"])
 def test_bad_input_raises_what_sc5view_reports(make, error, code, tmp_path, sc5view):
     path = make(tmp_path)
     done = run_sc5view(sc5view, "--format", "json", path)
@@ -114,9 +116,10 @@ def test_bad_input_raises_what_sc5view_reports(make, error, code, tmp_path, sc5v
     assert raised.value.exit_code == code == done.returncode
     assert done.stderr.strip() == f"sc5view: {raised.value}"
     assert raised.value.filename == str(path)
-    if code == 8:  # sc5view writes what it could read; the exception carries the same
+    if make is cut_off:  # sc5view writes what it could read; the exception carries the same
         assert_same_as_sc5view(raised.value.workbook, json.loads(done.stdout))
-    else:  # sc5view's JSON gives the input's status and no sheet
+    else:  # sc5view's JSON gives the input's status and no sheet; nothing is attached
+        assert getattr(raised.value, "workbook", None) is None
         status = json.loads(done.stdout)
         assert (status["sheets"], status["message"]) == ([], raised.value.reason)
 

@@ -10,7 +10,7 @@ import pandas as pd
 import pytest
 
 import sc5
-from conftest import REPO, SHOWCASE
+from conftest import REPO, SHOWCASE, write_header_cut
 
 BUDGET = REPO / "examples" / "budget.cal"
 
@@ -79,6 +79,19 @@ def test_damaged_raises_by_default_and_keeps_or_warns_when_asked(cut_showcase):
     assert list(kept) == list(frames)
     for i in frames:
         pd.testing.assert_frame_equal(kept[i], frames[i])
+
+
+@pytest.mark.parametrize("on_damaged", ["raise", "warn", "keep"])
+def test_a_file_cut_within_its_header_is_damaged_with_nothing_to_keep(on_damaged, tmp_path):
+    path = write_header_cut(tmp_path / "header.cal")
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(sc5.DamagedWorksheet) as raised:
+            sc5.read(path, sheet_name=None, on_damaged=on_damaged)
+    assert raised.value.workbook is None and raised.value.filename == str(path)
+    with pytest.raises(sc5.DamagedWorksheet) as opened:
+        sc5.open(path.read_bytes())
+    assert (opened.value.workbook, opened.value.filename, opened.value.reason) == (None, None, raised.value.reason)
 
 
 def test_a_fifo_named_by_path_is_read_whole(tmp_path):
