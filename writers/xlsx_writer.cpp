@@ -201,9 +201,10 @@ public:
     }
 
     void finish() override {
-        // A workbook holds at least one sheet.
+        // A workbook holds at least one sheet: one with no column and no cell stands for none.
         if (sheets_.empty()) {
             SheetLayout empty;
+            empty.first = 1;  // past `last`: no column delivered (the columns described are none)
             begin_sheet(empty);
             end_sheet();
         }

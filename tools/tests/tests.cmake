@@ -104,8 +104,10 @@ add_test(NAME sc5view.file_mode COMMAND sc5view_file_mode_tests)
 if(PACKAGES_FOUND)
   add_executable(sc5view_tool_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_xlsx_parts.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_page_setup.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_formats.cpp)
-  target_link_libraries(sc5view_tool_tests PRIVATE sc5view_core GTest::gtest GTest::gtest_main sc5_warnings)
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_formats.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_empty_workbook.cpp)
+  target_link_libraries(sc5view_tool_tests PRIVATE sc5view_core PkgConfig::PACKAGES GTest::gtest GTest::gtest_main
+    sc5_warnings)
   add_test(NAME sc5view.unit COMMAND sc5view_tool_tests)
   execute_process(COMMAND /usr/bin/python3 -c "import openpyxl" RESULT_VARIABLE no_openpyxl OUTPUT_QUIET ERROR_QUIET)
   if(no_openpyxl EQUAL 0)
