@@ -21,7 +21,7 @@ import zipfile
 
 import openpyxl
 
-from readback import q, value_cells
+from readback import q, report, value_cells
 
 DATES_SHEET = 2
 
@@ -84,7 +84,5 @@ for cell in sheet["cells"]:
     check(not got.is_date and got.value == value, f"{where}: xlsx {got.value!r} in {got.number_format!r} for {value!r}")
 
 check(dated > 0 and undated > 0, f"{dated} cells with a date, {undated} without: the probe lost its cases")
-for f in failures:
-    print("FAIL:", f)
-print("%d date- and time-shown cells with a date, %d without, %d disagree" % (dated, undated, len(failures)))
-sys.exit(1 if failures else 0)
+summary = "%d date- and time-shown cells with a date, %d without, %d disagree" % (dated, undated, len(failures))
+sys.exit(report(failures, summary, summary))

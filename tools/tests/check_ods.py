@@ -18,7 +18,7 @@ import sys
 import xml.etree.ElementTree as ET
 import zipfile
 
-from readback import paragraph_text, q, value_cells
+from readback import paragraph_text, q, report, value_cells
 
 MIME = "application/vnd.oasis.opendocument.spreadsheet"
 failures = []
@@ -141,11 +141,7 @@ def main():
         described = json.loads(subprocess.run([sc5view, "--format", "json"] + args + [book], check=True,
                                               capture_output=True).stdout)
         sweep(target, described)
-    for f in failures:
-        print("FAIL:", f)
-    if not failures:
-        print("ods read back as expected: %d workbooks, and two with a column range" % len(books))
-    return 1 if failures else 0
+    return report(failures, "ods read back as expected: %d workbooks, and two with a column range" % len(books))
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ import sys
 import xml.etree.ElementTree as ET
 import zipfile
 
-from readback import NS, q
+from readback import NS, q, report
 
 XLSX = {"x": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
 
@@ -117,11 +117,7 @@ def main():
             got = read(os.path.join(scratch, "%s.%s" % (book, fmt)), sheet)
             for key, value in want.items():
                 check(got[key] == value, "%s.%s sheet %d: %s %r, not %r" % (book, fmt, sheet, key, got[key], value))
-    for f in failures:
-        print("FAIL:", f)
-    if not failures:
-        print("%d sheets print alike in xlsx and ods, as the table says" % len(CASES))
-    return 1 if failures else 0
+    return report(failures, "%d sheets print alike in xlsx and ods, as the table says" % len(CASES))
 
 
 if __name__ == "__main__":

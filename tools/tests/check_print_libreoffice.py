@@ -21,6 +21,7 @@ import uno
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_print import CASES, MARGINS  # noqa: E402
 from libreoffice_session import LibreOffice, _props  # noqa: E402
+from readback import report  # noqa: E402
 
 HUNDREDTHS_MM_PER_INCH = 2540
 LETTER = (8.5 * HUNDREDTHS_MM_PER_INCH, 11 * HUNDREDTHS_MM_PER_INCH)
@@ -92,11 +93,7 @@ def main():
                 check(len(pages) >= sheets + across,
                       "%s.%s: %d pages for %d sheets, %d of them across pages" % (book, fmt, len(pages), sheets, across))
                 print("%s.%s: %d pages (%d landscape)" % (book, fmt, len(pages), sum(1 for w, h in pages if w > h)))
-    for f in failures:
-        print("FAIL:", f)
-    if not failures:
-        print("LibreOffice prints the sheets as the table says, alike from xlsx and ods")
-    return 1 if failures else 0
+    return report(failures, "LibreOffice prints the sheets as the table says, alike from xlsx and ods")
 
 
 if __name__ == "__main__":

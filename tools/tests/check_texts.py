@@ -21,6 +21,8 @@ import subprocess
 import sys
 import unicodedata
 
+from readback import report
+
 # The pictures the code page shows for the bytes 1 to 31, then for 127.
 PICTURES = ("\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C"
             "\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC"
@@ -149,10 +151,7 @@ def main():
         xlsx = None
     if xlsx:
         check_xlsx(xlsx, book)
-    for f in failures:
-        print(f)
-    print(f"check_texts: {len(failures)} failures" if failures else "check_texts: every output agrees")
-    return 1 if failures else 0
+    return report(failures, "check_texts: every output agrees", f"check_texts: {len(failures)} failures", mark="")
 
 
 if __name__ == "__main__":

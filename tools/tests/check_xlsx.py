@@ -19,6 +19,8 @@ import openpyxl
 from openpyxl.utils import get_column_letter
 from openpyxl.utils.datetime import from_excel
 
+from readback import report
+
 sc5view, examples, scratch = sys.argv[1:4]
 shutil.rmtree(scratch, ignore_errors=True)
 os.makedirs(scratch)
@@ -122,8 +124,4 @@ check(showcase["Sheet1"]["B7"].value == "Café Zürich", f"Sheet1!B7 {showcase['
 check(abs(budget["Sheet1"]["E11"].value - 3461.40) < 1e-9, f"budget E11 {budget['Sheet1']['E11'].value}")
 check([showcase["Sheet1"].column_dimensions[c].width // 1 for c in "AB"] == [20, 14], "showcase Sheet1 widths")
 
-for f in failures:
-    print("FAIL:", f)
-if not failures:
-    print("xlsx read back as expected")
-sys.exit(1 if failures else 0)
+sys.exit(report(failures, "xlsx read back as expected"))

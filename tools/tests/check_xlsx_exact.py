@@ -26,6 +26,8 @@ import zipfile
 
 import openpyxl
 
+from readback import report
+
 sc5view, make_exact, scratch = sys.argv[1:4]
 shutil.rmtree(scratch, ignore_errors=True)
 os.makedirs(scratch)
@@ -130,8 +132,4 @@ props = openpyxl.load_workbook(os.path.join(scratch, "dated.xlsx")).properties
 check(str(props.created) == "2023-11-14 22:13:20" and str(props.modified) == "2023-11-14 22:13:20",
       f"core properties dated {props.created}, {props.modified} under SOURCE_DATE_EPOCH=1700000000")
 
-for f in failures:
-    print("FAIL:", f)
-if not failures:
-    print(f"{len(cells)} cells read back exactly; the same bytes twice; SOURCE_DATE_EPOCH honoured")
-sys.exit(1 if failures else 0)
+sys.exit(report(failures, f"{len(cells)} cells read back exactly; the same bytes twice; SOURCE_DATE_EPOCH honoured"))

@@ -1,5 +1,5 @@
 """What the scripts that read sc5view's outputs back share: the OpenDocument names, a paragraph's text
-as a reader takes it, the cells of a table, and column letters."""
+as a reader takes it, the cells of a table, column letters, and the report of what failed."""
 
 import re
 
@@ -65,3 +65,15 @@ def column_index(name):
     for ch in name:
         n = n * 26 + ord(ch) - ord("A") + 1
     return n - 1
+
+
+def report(failures, passed, failed=None, mark="FAIL: "):
+    """The end of a read-back script: each failure on a line of its own after `mark`, then `passed` when
+    there was none, or `failed` (where given) when there were. Returns the exit status: 1 after any
+    failure, else 0."""
+    for f in failures:
+        print(mark + str(f))
+    line = failed if failures else passed
+    if line is not None:
+        print(line)
+    return 1 if failures else 0
