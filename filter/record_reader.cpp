@@ -4,16 +4,9 @@
 
 using namespace sc5_reader;
 
-extern "C" {
+namespace sc5_reader {
 
-// Refills the reader's buffer where the old one ended, positioning the host file first so that nobody
-// else's seek matters: the host's own reads through the character stream and the stream's refills move
-// the same file between two refills of the reader. At the end of the file the counter is held at -1; a
-// buffer that would start at a negative position or within 512 bytes of 2^31 counts as the end, so
-// positions never overflow. A waiting header needs no stepping back here: it lies in the buffer, and
-// every routine that reads on from it clears `waiting` first, so the walk never refills with a header
-// waiting; a host that refills instead (it has no reason to) must xbseek back anyway, which steps back.
-int32_t xbfilbuf(Sc5Proc* proc) {
+uint16_t read_next_block(Sc5Proc* proc) {
     proc->buf_base = (int32_t)((uint32_t)proc->buf_base + (uint32_t)proc->buf_len);
     proc->buf_len = 0;
     uint16_t got = 0;
@@ -23,6 +16,10 @@ int32_t xbfilbuf(Sc5Proc* proc) {
         if (VwBlockRead(file, proc->buf, SC5_READER_BUF, &got) != 0) got = 0;
         if (got > SC5_READER_BUF) got = SC5_READER_BUF;
     }
+    return got;
+}
+
+int32_t take_block(Sc5Proc* proc, uint16_t got) {
     proc->buf_len = (int16_t)got;
     if (got == 0) {
         proc->buf_left = -1;
@@ -32,6 +29,27 @@ int32_t xbfilbuf(Sc5Proc* proc) {
     proc->buf_left = (int16_t)(got - 1);
     proc->buf_ptr = proc->buf + 1;
     return proc->buf[0];
+}
+
+}  // namespace sc5_reader
+
+extern "C" {
+
+// Refills the reader's buffer where the old one ended, positioning the host file first so that nobody
+// else's seek matters: the host's own reads through the character stream and the stream's refills move
+// the same file between two refills of the reader. At the end of the file the counter is held at -1; a
+// buffer that would start at a negative position or within 512 bytes of 2^31 counts as the end, so
+// positions never overflow. A waiting header needs no stepping back here: it lies in the buffer, and
+// every routine that reads on from it clears `waiting` first, so the walk never refills with a header
+// waiting; a host that refills instead (it has no reason to) must xbseek back anyway, which steps back.
+// A refill that the lane made already (`prefetched`) is only taken: its block lies in the buffer.
+int32_t xbfilbuf(Sc5Proc* proc) {
+    if (proc->prefetched) {
+        proc->prefetched = 0;
+        proc->buf_base = (int32_t)((uint32_t)proc->buf_base + (uint32_t)proc->buf_len);
+        return take_block(proc, proc->prefetched_len);
+    }
+    return take_block(proc, read_next_block(proc));
 }
 
 int32_t xbseek(int32_t pos, int16_t mode, Sc5Proc* proc) {

@@ -21,6 +21,14 @@ inline uint16_t effective_last_col(const Sc5Proc* proc) {
 
 inline void unwait(Sc5Proc* proc);
 
+// The host's part of a refill: the block after the buffer's read into the buffer, buf_base moved to it;
+// answers its valid bytes (0 at the end or after a failed read). The buffer's other fields are left
+// for take_block.
+uint16_t read_next_block(Sc5Proc* proc);
+// The reader's part: the buffer holds the `got` bytes of a block read at buf_base; answers the first
+// byte, which it delivers, or -1 at the end, as xbfilbuf.
+int32_t take_block(Sc5Proc* proc, uint16_t got);
+
 // Records the reading position and the current row's format pair in the save block: everything the
 // cells after this point need besides the walk's own fields. With a cell record waiting, the position
 // is the record's start, where a fresh read of its header begins.

@@ -40,7 +40,8 @@ enum {
     SC5_MAX_SHEETS = 256,   // room in the sheet table
     SC5_MAX_COLS = 256,     // entries of the width and format tables
     SC5_TEXT_MAX = 256,     // characters of cell_text, without its NUL
-    SC5_VALUE_AREA = 10     // bytes of a value cell's value area
+    SC5_VALUE_AREA = 10,    // bytes of a value cell's value area
+    SC5_PIECE = 264         // a cell record's header, column byte and the most body bytes a cell reads
 };
 
 // Every piece of per-file state. The save block leads, so its 20 bytes are the record's first bytes. The
@@ -106,6 +107,14 @@ struct Sc5Proc {
     uint8_t outputs_bound;             // [bind]   `outputs` stands for so_rtns and the user words; cleared
                                        //          by every change of the binding
     CellOutputs outputs;               // [bind]   the routines VwStreamRead calls, looked up once
+    uint8_t prefetched;                // [reader] the refill that the next exhausted fetch makes was made
+                                       //          already (by the lane, for a cell record that crosses the
+    uint16_t prefetched_len;           //          buffer's end): its block of prefetched_len bytes lies in
+                                       //          buf while buf_ptr reads that record's first bytes from
+                                       //          `piece`; only inside VwStreamRead, between the lane and
+                                       //          the general walk's read of that record
+    uint8_t piece[SC5_PIECE];          // [record] a cell record that crosses the buffer's end: its bytes
+                                       //          from before the refill, then those the lane takes after it
 };
 
 // Byte offsets of the save block's fields; the reserved pair carries the row format pair.
@@ -207,6 +216,8 @@ enum {
     LONG_STRING_HEAD = 5,      // characters of a long string inside the value area
     LONG_STRING_MORE = 7       // value area byte: the number of further characters
 };
+
+static_assert(SC5_PIECE >= REC_HDR_LONG + 1 + TEXT_LIMIT, "a piece holds every byte a cell record's cell reads");
 
 // Value kinds.
 enum { VAL_NUMBER = 0, VAL_STRING = 1, VAL_NUMBER_CLASS11 = 2, VAL_SHORT_TEXT = 4, VAL_ERROR = 8, VAL_ERROR2 = 22 };

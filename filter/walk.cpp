@@ -17,6 +17,17 @@
 
 using namespace sc5_reader;
 
+namespace {
+
+// A build for the tests' reference leaves the lane out: every cell goes through the general walk.
+#ifdef SC5_GENERAL_WALK_ONLY
+constexpr bool kLane = false;
+#else
+constexpr bool kLane = true;
+#endif
+
+}  // namespace
+
 extern "C" {
 
 namespace {
@@ -165,7 +176,7 @@ int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
 
     Sc5Save& s = proc->save;
     for (;;) {
-        if (!proc->waiting && lane(proc, out, first, last, last_col)) return 0;
+        if (kLane && !proc->waiting && lane(proc, out, first, last, last_col)) return 0;
         if (s.row < 0) return pass_over_sheet(proc);
         if (s.col < first || s.col > last) {
             leave_position(proc, last_col);

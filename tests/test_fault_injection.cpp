@@ -12,12 +12,17 @@
 // A Seek that fails once changes nothing: every refill positions the host file again. Tell is never
 // called by the reader; a host that reads the file through its character stream first makes the stream
 // call it once per refill, and a failing Tell only costs the stream a positioning.
+//
+// The cell lane refills the buffer itself for a cell record that crosses the buffer's end; under every
+// fault and with short reads, the host sees the very calls, in the very order, of a build without the
+// lane, which reads every cell through the general walk.
 #include <gtest/gtest.h>
 
 #include <filter_session.h>
 #include <sc5host.h>
 #include <worksheet_builder.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -389,6 +394,154 @@ TEST_F(FaultInjection, TellFailingInTheCharacterStreamOnlyCostsAPositioning) {
         }
     std::printf("[ fault points ] Tell in the character stream: %llu positions, once and from then on\n",
                 (unsigned long long)sniffed.tells);
+}
+
+
+// ---- the lane's refills against the general walk's -------------------------------------------------
+
+// The filter built without its lane: every cell through the general walk.
+std::shared_ptr<sc5::FilterLibrary> walk_filter() {
+    static const std::shared_ptr<sc5::FilterLibrary> lib = sc5::FilterLibrary::load(SC5_WALK_FILTER_PATH);
+    return lib;
+}
+
+// Every host file call and every output call, in the order they came.
+class CallLog : public sc5::OutputSink {
+public:
+    explicit CallLog(const TestFile& file) : file_(file) {}
+    std::vector<std::string> calls;
+    int stop_every = 0;
+    int32_t on_call(const OutputCall& call) override {
+        take_file_calls();
+        calls.push_back(call.describe());
+        return stop_every && call.routine == SC5_SO_BREAK && call.arg == SC5_BREAK_CELL && ++cells_ % stop_every == 0
+                   ? SC5_STOP
+                   : 0;
+    }
+    void take_file_calls() {
+        for (; taken_ < file_.log().size(); ++taken_) {
+            const sc5::FileCall& f = file_.log()[taken_];
+            calls.push_back("file " + std::to_string((int)f.op) + " " + std::to_string(f.a) + " " + std::to_string(f.b) +
+                            " -> " + std::to_string(f.result));
+        }
+    }
+
+private:
+    const TestFile& file_;
+    size_t taken_ = 0;
+    int cells_ = 0;
+};
+
+struct Reading {
+    std::optional<Fault> fault;
+    uint32_t read_limit;  // bytes a Read gives at most (0: as many as asked)
+    int stop_every;       // cells (0: no stops); a save point is taken at every stop
+};
+
+// A whole read of every sheet through `lib`, as the host sees it: every host file call and output call,
+// and the save block after every VwStreamRead.
+std::vector<std::string> host_calls(const std::shared_ptr<sc5::FilterLibrary>& lib, const Bytes& bytes, const Reading& r) {
+    TestFile file(bytes);
+    file.set_logging(true);
+    file.set_read_limit(r.read_limit);
+    if (r.fault) file.fail_call(r.fault->op, r.fault->nth, r.fault->sticky);
+    CallLog log(file);
+    log.stop_every = r.stop_every;
+    sc5::Instance inst(lib, file.handle(), log);
+    if (inst.open() != 0) {
+        log.take_file_calls();
+        log.calls.push_back("not opened");
+        return log.calls;
+    }
+    for (int sheet = 0; sheet < 300 && inst.last_end_break() != SC5_BREAK_LAST_SHEET; ++sheet) {
+        inst.section();
+        const uint64_t ends = inst.end_breaks();
+        for (int reads = 0; inst.end_breaks() == ends; ++reads) {
+            if (reads > 100000) return {"the sheet did not end"};
+            inst.read();
+            inst.tell();
+            const Sc5Save save = inst.save();
+            log.take_file_calls();
+            log.calls.push_back("save " + std::to_string(save.save_pos) + " " + std::to_string(save.row) + " " +
+                                std::to_string(save.col) + " " + std::to_string(save.rec_col));
+        }
+    }
+    log.take_file_calls();
+    return log.calls;
+}
+
+// Cells whose records end at every offset of the buffer: numbers, texts ended by their NUL with bytes
+// after it, texts that reach the read limit inside a longer record, long strings, errors with bytes
+// after the value area, in cell and next-cell records.
+Bytes crossing_fixture() {
+    using namespace sc5::build;
+    Bytes padded_label = label_body('"', "abc");
+    padded_label.resize(padded_label.size() + 9, 'z');
+    Bytes padded_error = error_body(8);
+    padded_error.resize(padded_error.size() + 5, 'z');
+    const Bytes bodies[] = {number_body(2.5),
+                            label_body('\'', "twelve chars"),
+                            padded_label,
+                            display_text_body("a`b"),
+                            label_body('\'', std::string(300, 'v')),
+                            long_string_body("abcde", std::string(40, 'w')),
+                            padded_error,
+                            short_text_body("nine char"),
+                            label_body('\'', std::string(140, 'u'), {kLabelAttr, 0, 0}, false),
+                            number_body(-1.25)};
+    Workbook wb;
+    wb.cols = 9;
+    SheetSpec sheet;
+    size_t next = 0;
+    for (int16_t r = 0; r < 60; ++r) {
+        RowSpec row;
+        row.row = r;
+        for (uint8_t c = 0; c < 9; ++c) row.cells.push_back({c, c % 3 != 0, bodies[next++ % std::size(bodies)]});
+        sheet.rows.push_back(std::move(row));
+    }
+    wb.sheets.push_back(std::move(sheet));
+    return wb.build();
+}
+
+// Every Read failing in turn, once and from then on, every Seek failing from then on, with whole and
+// with short reads, with and without stops: the lane's build and the general walk's make the same
+// calls. A lane that read a block again, refilled where the general walk does not, or went on from a
+// failed or short refill otherwise than the general walk, fails here.
+TEST_F(FaultInjection, TheLaneMakesTheGeneralWalksHostCalls) {
+    const Bytes crossing = crossing_fixture();
+    const std::pair<const char*, const Bytes*> workbooks[] = {{"the fixture", bytes_}, {"crossing records", &crossing}};
+    uint64_t compared = 0;
+    for (const auto& [name, bytes] : workbooks)
+        for (uint32_t limit : {0u, 100u})
+            for (int stop_every : {0, 3}) {
+                const Reading clean{std::nullopt, limit, stop_every};
+                const std::vector<std::string> reference = host_calls(walk_filter(), *bytes, clean);
+                const uint64_t reads = (uint64_t)std::count_if(reference.begin(), reference.end(), [](const std::string& c) {
+                    return c.rfind("file " + std::to_string((int)FileOp::Read) + " ", 0) == 0;
+                });
+                ASSERT_GT(reads, 10u) << name;
+                std::vector<Reading> readings{clean};
+                for (uint64_t n = 1; n <= reads + 1; ++n)
+                    for (bool sticky : {false, true}) readings.push_back({Fault{FileOp::Read, n, sticky}, limit, stop_every});
+                for (uint64_t n = 1; n <= reads + 1; n += 3) readings.push_back({Fault{FileOp::Seek, n, true}, limit, stop_every});
+                for (const Reading& r : readings) {
+                    SCOPED_TRACE(std::string(name) + ", read limit " + std::to_string(limit) + ", stop every " +
+                                 std::to_string(stop_every) +
+                                 (r.fault ? (r.fault->op == FileOp::Read ? ", Read " : ", Seek ") + std::to_string(r.fault->nth) +
+                                                (r.fault->sticky ? " fails from then on" : " fails once")
+                                          : ", no fault"));
+                    const std::vector<std::string> walk = r.fault ? host_calls(walk_filter(), *bytes, r) : reference;
+                    const std::vector<std::string> lane = host_calls(filter(), *bytes, r);
+                    size_t i = 0;
+                    while (i < walk.size() && i < lane.size() && walk[i] == lane[i]) ++i;
+                    ASSERT_EQ(i, walk.size()) << "call " << i << ": the lane's " << (i < lane.size() ? lane[i] : "end")
+                                              << ", the general walk's " << (i < walk.size() ? walk[i] : "end");
+                    ASSERT_EQ(lane.size(), walk.size());
+                    ++compared;
+                }
+            }
+    std::printf("[ fault points ] the lane against the general walk: %llu whole reads compared\n",
+                (unsigned long long)compared);
 }
 
 }  // namespace
