@@ -150,27 +150,27 @@ BlockPlan plan_blocks(const FramePlan& plan) {
     return blocks;
 }
 
-// The cells of the object columns as packed objects: a tag per slot of the block (column by column,
-// every row), and the values of each column in row order, the columns one after another. Cells come
-// row by row, so a first pass finds where each column's values begin.
-PackedObjects pack_cells(const StoredSheet& sheet, const FramePlan& plan, const BlockPlan& blocks, size_t rows) {
-    struct Counts {
-        size_t floats = 0, texts = 0, text_bytes = 0, dates = 0;
-    };
+// How many values the object columns hold of each sort. Counted per column, then turned into where
+// each column's values begin: the entry past the last column holds the totals.
+struct ObjectCounts {
+    size_t floats = 0, texts = 0, text_bytes = 0, dates = 0;
+};
+
+std::vector<ObjectCounts> object_starts(const StoredSheet& sheet, const FramePlan& plan, const BlockPlan& blocks) {
     const sc5view::SheetLayout& layout = sheet.layout;
     const size_t columns = blocks.rows_of[static_cast<int>(ColumnType::Object)];
-    std::vector<Counts> at(columns + 1);  // counts, then the start of each column's values
-    DateCursor count_dates(plan);
+    std::vector<ObjectCounts> at(columns + 1);
+    DateCursor dates(plan);
     for (size_t i = 0; i < sheet.cells.size(); ++i) {
         const StoredCell& cell = sheet.cells[i];
         const size_t j = cell.column - layout.first;
         if (plan.types[j] != ColumnType::Object) continue;
-        Counts& c = at[blocks.row_of[j] + 1];
+        ObjectCounts& c = at[blocks.row_of[j] + 1];
         if (cell.kind() == CellKind::Text) {
             ++c.texts;
             c.text_bytes += cell.text.length;
         } else if (cell.kind() == CellKind::Number) {
-            ++(count_dates.at(i) ? c.dates : c.floats);
+            ++(dates.at(i) ? c.dates : c.floats);
         }
     }
     for (size_t o = 1; o <= columns; ++o) {
@@ -180,37 +180,53 @@ PackedObjects pack_cells(const StoredSheet& sheet, const FramePlan& plan, const 
         at[o].dates += at[o - 1].dates;
     }
     if (at[columns].text_bytes > UINT32_MAX) throw Failure(FailureKind::Internal, "a sheet's texts pass 4 GiB");
-    PackedObjects packed;
-    packed.tags.assign(columns * rows, kMissingTag);
-    packed.floats.resize(at[columns].floats);
-    packed.texts.resize(at[columns].text_bytes);
-    packed.text_ends.resize(at[columns].texts);
-    packed.micros.resize(at[columns].dates);
+    return at;
+}
+
+// The packed objects' arrays (see object_columns.h), made beforehand at the sizes object_starts gives.
+struct ObjectArrays {
+    uint8_t* tags;
+    double* floats;
+    char* texts;
+    uint32_t* text_ends;
+    int64_t* micros;
+};
+
+// The cells of the object columns as packed objects: a tag per slot of the block (column by column,
+// every row), and the values of each column in row order, the columns one after another.
+void pack_cells(const StoredSheet& sheet, const FramePlan& plan, const BlockPlan& blocks, size_t rows,
+                std::vector<ObjectCounts> next, const ObjectArrays& out) {
+    const sc5view::SheetLayout& layout = sheet.layout;
+    std::fill_n(out.tags, blocks.rows_of[static_cast<int>(ColumnType::Object)] * rows, kMissingTag);
     DateCursor dates(plan);
     for (size_t i = 0; i < sheet.cells.size(); ++i) {
         const StoredCell& cell = sheet.cells[i];
         const size_t j = cell.column - layout.first;
         if (plan.types[j] != ColumnType::Object) continue;
         const size_t o = blocks.row_of[j];
-        Counts& next = at[o];
-        uint8_t& tag = packed.tags[o * rows + static_cast<size_t>(cell.row)];
+        ObjectCounts& at = next[o];
+        uint8_t& tag = out.tags[o * rows + static_cast<size_t>(cell.row)];
         if (cell.kind() == CellKind::Text) {
             const std::string_view text = sheet.text_of(cell);
-            std::memcpy(packed.texts.data() + next.text_bytes, text.data(), text.size());
-            next.text_bytes += text.size();
-            packed.text_ends[next.texts++] = static_cast<uint32_t>(next.text_bytes);
+            std::memcpy(out.texts + at.text_bytes, text.data(), text.size());
+            at.text_bytes += text.size();
+            out.text_ends[at.texts++] = static_cast<uint32_t>(at.text_bytes);
             tag = kTextTag;
         } else if (cell.kind() == CellKind::Number) {
             if (const std::optional<int64_t> seconds = dates.at(i)) {
-                packed.micros[next.dates++] = *seconds * 1'000'000;
+                out.micros[at.dates++] = *seconds * 1'000'000;
                 tag = kDateTimeTag;
             } else {
-                packed.floats[next.floats++] = cell.value;
+                out.floats[at.floats++] = cell.value;
                 tag = kFloatTag;
             }
         }
     }
-    return packed;
+}
+
+template <class T>
+py::array_t<T> flat_array(size_t size) {
+    return py::array_t<T>(static_cast<py::ssize_t>(size));
 }
 
 py::dtype dtype_of(ColumnType type) {
@@ -259,15 +275,29 @@ py::tuple frame_parts(const StoredSheet& sheet, const std::vector<std::string>& 
     bool* mask_data = mask.mutable_data();
     uint8_t* kinds_data = kinds.mutable_data();
     uint8_t* marks_data = marks.mutable_data();
-    PackedObjects objects;
+    std::vector<ObjectCounts> starts;
     {
         const UnlockedFor unlocked(sheet.cells.size());
         const std::unordered_set<std::string_view> missing(missing_texts.begin(), missing_texts.end());
         fill_plain(sheet, plan, data, mask_data, kinds_data, marks_data, missing, rows);
-        objects = pack_cells(sheet, plan, blocks, rows);
+        starts = object_starts(sheet, plan, blocks);
     }
-    const py::tuple packed = packed_arrays(
-        objects, {static_cast<py::ssize_t>(blocks.rows_of[static_cast<int>(ColumnType::Object)]), height});
+    // The packed arrays are made first and filled without the lock: copied in under it, as they
+    // were, their megabytes (and the pages the copy touched first) held up every other thread.
+    const ObjectCounts& total = starts.back();
+    py::array_t<uint8_t> tags(
+        {static_cast<py::ssize_t>(blocks.rows_of[static_cast<int>(ColumnType::Object)]), height});
+    py::array_t<double> floats = flat_array<double>(total.floats);
+    py::array_t<uint8_t> texts = flat_array<uint8_t>(total.text_bytes);
+    py::array_t<uint32_t> text_ends = flat_array<uint32_t>(total.texts);
+    py::array_t<int64_t> micros = flat_array<int64_t>(total.dates);
+    const ObjectArrays out{tags.mutable_data(), floats.mutable_data(), reinterpret_cast<char*>(texts.mutable_data()),
+                           text_ends.mutable_data(), micros.mutable_data()};
+    {
+        const UnlockedFor unlocked(sheet.cells.size());
+        pack_cells(sheet, plan, blocks, rows, std::move(starts), out);
+    }
+    const py::tuple packed = py::make_tuple(tags, floats, texts, text_ends, micros);
     return py::make_tuple(rows, names, py::str(codes), float_block, date_block, packed, mask, kinds, marks);
 }
 
