@@ -8,22 +8,6 @@
 
 namespace sc5 {
 
-namespace {
-
-// Rows a sheet's walk can reach: the save block's row is 16-bit, and a row past the last one is stored
-// as a negative row.
-constexpr int32_t kRowsPerSheet = 32768;
-
-CellKind kind_of(const DataCell& data) {
-    switch (data.cell_kind) {
-    case SC5_CELL_NUMBER: return CellKind::Number;
-    case SC5_CELL_ERROR: return CellKind::Error;
-    default: return CellKind::Empty;
-    }
-}
-
-}  // namespace
-
 CellDecoder::CellDecoder(CellHandler& handler, ReadOrder order) : handler_(handler), order_(order) {}
 
 int32_t CellDecoder::on_call(const OutputCall& call) {
@@ -34,12 +18,6 @@ int32_t CellDecoder::on_call(const OutputCall& call) {
     case SC5_SO_BREAK: return on_break(call.arg, call.arg2);
     default: describe(call); return 0;
     }
-}
-
-int32_t CellDecoder::on_break(uint32_t kind, uint32_t) {
-    if (kind == SC5_BREAK_CELL) return close_position();
-    if (kind == SC5_BREAK_SHEET || kind == SC5_BREAK_LAST_SHEET) end_sheet(static_cast<int>(kind));
-    return 0;
 }
 
 const SheetDescription& CellDecoder::sheet() const {
@@ -128,15 +106,8 @@ void CellDecoder::start_read(const OutputCall& query) {
     walking_ = true;
 }
 
-// A delivered cell needs a place: a read under way, within its columns, on a row of the sheet.
-// Every cell passes this test, so it is made in the caller; the message only for a fault.
-inline void CellDecoder::check_placeable() const {
-    if (walking_ && next_.col >= first_ && next_.col <= last_ && next_.row < kRowsPerSheet) [[likely]]
-        return;
-    placement_fault();
-}
-
-void CellDecoder::placement_fault() const {
+void CellDecoder::placement_fault(bool closing) const {
+    if (closing && !current_) fault("the filter delivered a cell before the sheet's description");
     if (!walking_ || first_ > last_ || next_.col < first_ || next_.col > last_)
         fault("the filter delivered a cell outside the columns it was asked for");
     fault("the filter delivered a cell past the sheet's last row");
@@ -144,15 +115,6 @@ void CellDecoder::placement_fault() const {
 
 // A position's content: a data cell, or a text in one or more pieces. A piece that comes without its
 // first one still makes a text, so no character is lost.
-int32_t CellDecoder::on_data_cell(const DataCell& cell) {
-    pending_.kind = kind_of(cell);
-    pending_.alignment = cell.alignment;
-    pending_.text.clear();
-    pending_.data = cell;
-    has_content_ = true;
-    return 0;
-}
-
 int32_t CellDecoder::on_text(const TextCell* cell, std::string_view piece, uint16_t) {
     if (!cell && has_content_ && pending_.kind == CellKind::Text) {
         pending_.text += piece;
@@ -166,36 +128,12 @@ int32_t CellDecoder::on_text(const TextCell* cell, std::string_view piece, uint1
     return 0;
 }
 
-inline void CellDecoder::advance() {
-    counted_ = true;
-    if (next_.col < last_) {
-        ++next_.col;
-    } else {
-        ++next_.row;
-        next_.col = first_;
-    }
-}
-
-// The cell break closes the position: its cell goes to the host (an empty one when nothing came), and
-// the walk moves on to the next position.
-int32_t CellDecoder::close_position() {
-    if (!current_) fault("the filter delivered a cell before the sheet's description");
-    check_placeable();
-    if (!has_content_) pending_.clear();
-    pending_.row = next_.row;
-    pending_.col = static_cast<uint16_t>(next_.col);
-    has_content_ = false;
-    ++cells_;
-    advance();
-    return handler_.cell(pending_);
-}
-
 // A content that no cell break closed (the sheet ended right after it) is still a cell of its position,
 // except an empty data cell: that is how the filter leaves out a cell whose record the end of the file
 // cut, ending the sheet on its position. It is noted, not handed on.
 void CellDecoder::end_sheet(int kind) {
     if (has_content_) {
-        check_placeable();
+        if (!placeable()) placement_fault(false);
         has_content_ = false;
         if (pending_.kind == CellKind::Empty && pending_.data.cell_kind == SC5_CELL_EMPTY) {
             cut_cell_ = CellPlace{next_.row, static_cast<uint16_t>(next_.col)};

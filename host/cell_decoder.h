@@ -71,6 +71,10 @@ enum class ReadOrder {
 // read) throw std::runtime_error; the Instance holds such an exception until the filter has returned.
 class CellDecoder : public OutputSink {
 public:
+    // Rows a sheet's walk can reach: the save block's row is 16-bit, and a row past the last one is
+    // stored as a negative row.
+    static constexpr int32_t kRowsPerSheet = 32768;
+
     explicit CellDecoder(CellHandler& handler, ReadOrder order = ReadOrder::AnySavePoint);
 
     int32_t on_call(const OutputCall& call) override;
@@ -98,8 +102,9 @@ private:
     };
 
     void describe(const OutputCall& call);
-    void check_placeable() const;
-    [[noreturn]] void placement_fault() const;
+    bool placeable() const;
+    // The fault of a cell without a place, `closing` its position (rather than left open at the end).
+    [[noreturn]] void placement_fault(bool closing) const;
     void start_read(const OutputCall& query);
     int32_t close_position();
     void end_sheet(int kind);
@@ -122,5 +127,54 @@ private:
     bool has_content_ = false;
     std::optional<CellPlace> cut_cell_;
 };
+
+// The calls of every position, made here so that a sink holding a decoder takes them in its own.
+inline int32_t CellDecoder::on_break(uint32_t kind, uint32_t) {
+    if (kind == SC5_BREAK_CELL) return close_position();
+    if (kind == SC5_BREAK_SHEET || kind == SC5_BREAK_LAST_SHEET) end_sheet(static_cast<int>(kind));
+    return 0;
+}
+
+// A position's content: a data cell, or a text in one or more pieces (on_text).
+inline int32_t CellDecoder::on_data_cell(const DataCell& cell) {
+    pending_.kind = cell.cell_kind == SC5_CELL_NUMBER  ? CellKind::Number
+                    : cell.cell_kind == SC5_CELL_ERROR ? CellKind::Error
+                                                       : CellKind::Empty;
+    pending_.alignment = cell.alignment;
+    pending_.text.clear();
+    pending_.data = cell;
+    has_content_ = true;
+    return 0;
+}
+
+// A delivered cell needs a place: a read under way (which a sheet's description began), within its
+// columns, on a row of the sheet.
+inline bool CellDecoder::placeable() const {
+    return walking_ && next_.col >= first_ && next_.col <= last_ && next_.row < kRowsPerSheet;
+}
+
+inline void CellDecoder::advance() {
+    counted_ = true;
+    if (next_.col < last_) {
+        ++next_.col;
+    } else {
+        ++next_.row;
+        next_.col = first_;
+    }
+}
+
+// The cell break closes the position: its cell goes to the host (an empty one when nothing came), and
+// the walk moves on to the next position.
+inline int32_t CellDecoder::close_position() {
+    if (!placeable()) [[unlikely]]
+        placement_fault(true);
+    if (!has_content_) pending_.clear();
+    pending_.row = next_.row;
+    pending_.col = static_cast<uint16_t>(next_.col);
+    has_content_ = false;
+    ++cells_;
+    advance();
+    return handler_.cell(pending_);
+}
 
 }  // namespace sc5

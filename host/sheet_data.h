@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,7 +26,19 @@ struct Cell {
     DataCell data{};   // Number and Error: the record as the filter gave it (zero when none came)
 
     // The double of a number (or error) cell, assembled from its bytes least significant first.
-    double value() const;
+    double value() const {
+        // Written out byte by byte, which compilers turn into one load where the machine's order
+        // allows; every number a writer shows passes here.
+        const uint8_t* b = data.value;
+        const uint64_t bits = uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 | uint64_t{b[3]} << 24 |
+                              uint64_t{b[4]} << 32 | uint64_t{b[5]} << 40 | uint64_t{b[6]} << 48 |
+                              uint64_t{b[7]} << 56;
+        // memcpy rather than std::bit_cast: not every toolchain we build with has bit_cast yet.
+        double d;
+        static_assert(sizeof d == sizeof bits, "a double is 8 bytes");
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
     void clear();
 };
 

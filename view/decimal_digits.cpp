@@ -18,8 +18,8 @@ constexpr int kSpreadsheetDigits = 15;
 constexpr int kMaxRoundTripDigits = 17;  // 17 significant digits always read back exactly
 // short_decimal_digits tries this many decimals at most, on values below 10^15 once scaled: most
 // numbers in worksheets have a few decimals, and for those the digits of one integer are the answer.
-constexpr int kMostShortDecimals = 6;
-constexpr double kShortDecimalLimit = 1e15;
+constexpr int kMostShortDecimals = kSixDecimals;
+constexpr double kShortDecimalLimit = kSixDecimalLimit;
 // Generous beside the 2^-52 that two roundings can move a product.
 constexpr double kNearWhole = 0x1p-48;
 
@@ -197,19 +197,6 @@ DecimalDigits shortest_digits_by_printf(double value) {
     }
     best.negative = std::signbit(value);
     return best;
-}
-
-bool six_decimal_whole(double value, uint64_t& whole) {
-    constexpr double kSixDecimalScale = 1e6;
-    static_assert(kMostShortDecimals == 6, "kSixDecimalScale is 10^kMostShortDecimals");
-    const double magnitude = std::fabs(value);
-    const double scaled = magnitude * kSixDecimalScale;
-    if (!(scaled < kShortDecimalLimit)) return false;
-    const double nearest = static_cast<double>(static_cast<int64_t>(scaled + 0.5));
-    // The division is correctly rounded, so dividing back is reading back.
-    if (nearest == 0 || nearest / kSixDecimalScale != magnitude) return false;
-    whole = static_cast<uint64_t>(nearest);
-    return true;
 }
 
 bool short_decimal_digits(double value, DecimalDigits& out) {

@@ -3,6 +3,7 @@
 // (for what a cell shows), with rounding half away from zero on those digits.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -29,7 +30,20 @@ bool short_decimal_digits(double value, DecimalDigits& out);
 // it (not 0) reads back as |value|. That decimal has at most 15 digits, so it is the only one that
 // reads back: its digits without their trailing zeros are both the shortest digits and the 15
 // significant digits of `value`. False otherwise.
-bool six_decimal_whole(double value, uint64_t& whole);
+// Every number a grid or a CSV file shows passes here, so it is made where it is called.
+inline constexpr int kSixDecimals = 6;
+inline constexpr double kSixDecimalLimit = 1e15;
+inline bool six_decimal_whole(double value, uint64_t& whole) {
+    constexpr double kSixDecimalScale = 1e6;
+    const double magnitude = std::fabs(value);
+    const double scaled = magnitude * kSixDecimalScale;
+    if (!(scaled < kSixDecimalLimit)) return false;
+    const double nearest = static_cast<double>(static_cast<int64_t>(scaled + 0.5));
+    // The division is correctly rounded, so dividing back is reading back.
+    if (nearest == 0 || nearest / kSixDecimalScale != magnitude) return false;
+    whole = static_cast<uint64_t>(nearest);
+    return true;
+}
 // The same as shortest_digits, found with snprintf and strtod alone: the C++ libraries without
 // floating-point std::to_chars (emscripten's) use it, and tests hold it against std::to_chars where
 // that exists.

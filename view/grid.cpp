@@ -148,11 +148,25 @@ private:
     // The number as it shows in `width` characters, placed by its alignment.
     void place_number(const Cell& cell, size_t width, char*& at) {
         if (width > 0) {
-            const std::string_view shown = shown_number(cell.value(), read_number_format(cell.data),
-                                                        layout_.date_base, static_cast<unsigned>(width), number_);
+            const std::string_view shown = shown_number(cell.value(), format_of(cell.data), layout_.date_base,
+                                                        static_cast<unsigned>(width), number_);
             place_aligned(at, shown, width, cell.alignment);
         }
         at += width;
+    }
+
+    // The number format of a cell's record. A row's numbers mostly share one, so the last one read is
+    // kept with the fields it was read from.
+    const NumberFormat& format_of(const DataCell& data) {
+        if (!format_read_ || data.display_type != format_type_ || data.display_flags != format_flags_ ||
+            data.display_detail != format_detail_) {
+            format_ = read_number_format(data);
+            format_type_ = data.display_type;
+            format_flags_ = data.display_flags;
+            format_detail_ = data.display_detail;
+            format_read_ = true;
+        }
+        return format_;
     }
 
     const SheetLayout& layout_;
@@ -161,6 +175,11 @@ private:
     bool open_end_;
     bool gap_filled_ = false;  // the last cell laid out took the gap after it
     ShownNumber number_;
+    NumberFormat format_;  // read from the three fields after it, once format_read_
+    bool format_read_ = false;
+    uint16_t format_type_ = 0;
+    uint32_t format_flags_ = 0;
+    uint16_t format_detail_ = 0;
 };
 
 }  // namespace
