@@ -285,6 +285,31 @@ TEST(NumberText, FixedStylesThatDoNotFitFillTheirWidth) {
     EXPECT_EQ(number_text(1234.567, currency, kFilterBase, 8), "########");
 }
 
+// The grid makes its numbers with shown_number, which takes the common ones its own way: it must show
+// what number_text shows, in every style, at the widths where the text fits and where it does not.
+TEST(NumberText, TheGridShowsWhatNumberTextShows) {
+    NumberFormat percent = styled(NumberStyle::Percent, 1);
+    const NumberFormat formats[] = {
+        fixed(0), fixed(2), fixed(6), fixed(9, true), fixed(2, true, true), currency(0), currency(2, false, false),
+        percent, styled(NumberStyle::Percent, 0), styled(NumberStyle::General), styled(NumberStyle::Scientific, 2),
+        dated(DateLayout::DayMonthYear), dated(DateLayout::DayMonth), dated(DateLayout::MonthYear),
+        dated(DateLayout::NumericMonthDayYear), dated(DateLayout::NumericMonthDay), dated(DateLayout::Iso),
+        timed(TimeLayout::HoursMinutesSeconds), timed(TimeLayout::HoursMinutes),
+    };
+    const double values[] = {0,       -0.0,        0.125,          -0.125,   2.5,       -1234567.5,
+                             999.995, 0.045,       34400.75,       60,       -1,        0.49999999999999994,
+                             1e-7,    123456789.0, 987654321.0625, 1e15,     -4.5e14,   1e300,
+                             -1e-300, 45292.9999999, std::nan(""), HUGE_VAL, -HUGE_VAL};
+    for (const NumberFormat& f : formats)
+        for (double v : values)
+            for (unsigned width : {1u, 3u, 5u, 9u, 12u, 30u}) {
+                ShownNumber room;
+                EXPECT_EQ(shown_number(v, f, kFilterBase, width, room), number_text(v, f, kFilterBase, width))
+                    << v << " style " << static_cast<int>(f.style) << " decimals " << f.decimals << " width "
+                    << width;
+            }
+}
+
 // One rule in the grid, the CSV and the JSON `iso`: a date- or time-shown value stands for a moment
 // from day 1 (1 January 1900) to 31 December 9999, a time-shown one also from 0 to below day 1;
 // any other value is its number, shown as general shows it in the width at hand.
