@@ -266,6 +266,11 @@ SqliteDatabase::SqliteDatabase(const std::string& target, const std::vector<std:
 void SqliteDatabase::create(const std::vector<std::string>& paths) {
     if (sqlite3_open_v2(temp_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         fail("cannot open");
+    // Pages of 16 KiB: a quarter of the page writes and reads of the default 4 KiB, and fewer splits
+    // (doc/developing.md). Larger pages gained no measurable time and keep more in memory; readers
+    // take the page size from the file. Set before the other pragmas: set after the journal mode, the
+    // same run's peak memory was 22.5 MB rather than 16.5 MB (14.6 MB with pages of 4 KiB).
+    exec("PRAGMA page_size = 16384");
     // A rollback journal keeps the database whole when the process is killed within a workbook's
     // transaction: the journal is written before the pages it guards, the kernel keeps every write of
     // a killed process, and the next open rolls the journal back. Each page of cells is written once,
@@ -274,10 +279,6 @@ void SqliteDatabase::create(const std::vector<std::string>& paths) {
     // nothing need reach the disk before the rename. The journal is kept between workbooks (PERSIST).
     exec("PRAGMA journal_mode = PERSIST");
     exec("PRAGMA synchronous = OFF");
-    // Pages of 16 KiB, set before the first table: a quarter of the page writes and reads of the
-    // default 4 KiB, and fewer splits (doc/developing.md). Larger pages gained no measurable time and
-    // keep more in memory; readers take the page size from the file.
-    exec("PRAGMA page_size = 16384");
     exec(kSchema);
     insert_cell_ = prepare(insert_cells_sql(1).c_str());
     insert_cells_ = prepare(insert_cells_sql(kBatch).c_str());
