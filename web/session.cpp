@@ -11,6 +11,7 @@
 //
 // Every function reports failure by its result and leaves a one-line reason in sc5web_message().
 #include "csv_field.h"
+#include "damage_report.h"
 #include "exit_status.h"
 #include "grid.h"
 #include "input_record.h"
@@ -53,6 +54,14 @@ constexpr uint64_t kStopEvery = 4096;
 std::string g_message;
 std::string g_result;
 std::string g_extra;  // the second part of the latest output, where it has one (sc5web_copy's HTML)
+
+// A failure's reason as sc5view gives it: a file that ends within its header is cut short, not some
+// other kind of file.
+std::string reason_of(const std::exception& e) {
+    const auto* failure = dynamic_cast<const sc5::ReadFailure*>(&e);
+    if (failure && failure->ends_within_header()) return sc5::header_cut_report();
+    return e.what();
+}
 
 // A delivered cell as the session keeps it for the cell details, copying and finding: what the JSON
 // writer and the number texts read of it, in a few bytes, its text in the store's pool.
@@ -345,7 +354,7 @@ int write_output(bool streamed, const std::function<std::string(FILE*)>& write) 
         damage = write(out);
         made = true;
     } catch (const std::exception& e) {
-        g_message = e.what();
+        g_message = reason_of(e);
     }
     return hand_on(target, out, made, damage);
 }
@@ -470,7 +479,7 @@ int write_package(const std::vector<uint8_t>& bytes, const std::string& path,
         damage = sc5::read_workbook_into(sc5::linked_filter(), file, *writer, {}).damage;
         writer->finish();
     } catch (const std::exception& e) {
-        g_message = e.what();
+        g_message = reason_of(e);
         std::error_code ignored;
         std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ignored);
         return 0;
@@ -524,7 +533,7 @@ int sc5web_open(const uint8_t* data, uint32_t size) {
         g_sessions[id] = std::move(session);
         return id;
     } catch (const std::exception& e) {
-        g_message = e.what();
+        g_message = reason_of(e);
         return 0;
     }
 }
@@ -537,7 +546,7 @@ int sc5web_step(int id, uint32_t cells) {
     try {
         return s->step(cells) ? 0 : 1;
     } catch (const std::exception& e) {
-        g_message = e.what();
+        g_message = reason_of(e);
         return -1;
     }
 }
@@ -666,7 +675,7 @@ int sc5web_copy(int id, int sheet, uint32_t first_row, uint32_t first_col, uint3
         g_extra = std::move(html);
         return 1;
     } catch (const std::exception& e) {
-        g_message = e.what();
+        g_message = reason_of(e);
         return 0;
     }
 }
@@ -699,7 +708,7 @@ int sc5web_find(int id, const char* query, uint32_t limit) {
         g_result = "{\"count\": " + std::to_string(count) + ", \"matches\": [" + matches + "]}";
         return 1;
     } catch (const std::exception& e) {
-        g_message = e.what();
+        g_message = reason_of(e);
         return 0;
     }
 }

@@ -6,7 +6,7 @@
 //   - the CSV of every sheet, byte for byte (`--format csv`, one file per sheet);
 //   - the rows of the page's stepping session, line for line against the text grid;
 //   - a workbook cut short: written as far as it could be read, with sc5view's report of it;
-//   - a file that is no worksheet: refused with sc5view's reason.
+//   - a file that is no worksheet, and one that ends within its header: refused with sc5view's reason.
 //
 //   node module_outputs.js BUILD_WEB REFERENCE_DIR FILE.cal ...
 //
@@ -161,6 +161,14 @@ function run(m, r) {
   const nameBytes = new TextEncoder().encode('notes.txt\0');
   const json = withBytes(text, (ptr, size) => withBytes(nameBytes, (np) => m._sc5web_json(ptr, size, np, 4096)));
   check(json === 0 && message() === 'not a SuperCalc 5 worksheet', `a text file as json: ${json}, ${message()}`);
+
+  // A worksheet whose file ends within its header: cut short, as sc5view says, not "no worksheet".
+  const cut = fs.readFileSync(files[0]).subarray(0, 16);
+  const cutReason = 'the file ends within its header: it is cut short, and nothing of it could be read';
+  const cutSession = withBytes(cut, (ptr, size) => m._sc5web_open(ptr, size));
+  check(cutSession === 0 && message() === cutReason, `a header cut short: session ${cutSession}, message ${JSON.stringify(message())}`);
+  const cutJson = withBytes(cut, (ptr, size) => withBytes(nameBytes, (np) => m._sc5web_json(ptr, size, np, 4096)));
+  check(cutJson === 0 && message() === cutReason, `a header cut short as json: ${cutJson}, ${message()}`);
 
   console.log(failures ? `module_outputs: ${failures} failures` : `module_outputs: ${files.length} workbooks, every output as sc5view's`);
   process.exit(failures ? 1 : 0);
