@@ -78,6 +78,9 @@ inline const uint8_t* array_end(const Sc5Proc* proc, const uint8_t* at) {
     return at >= proc->piece ? proc->piece + SC5_PIECE : proc->buf + SC5_READER_BUF;
 }
 
+// The bytes from `at` to the end of its array.
+inline int readable(const Sc5Proc* proc, const uint8_t* at) { return (int)(array_end(proc, at) - at); }
+
 // Delivers the cell that lane_takes took, its body of `len` bytes lying whole in the buffer or in
 // `piece`, as deliver_cell does, with `levels` its row, column and sheet levels.
 __attribute__((always_inline)) inline void lane_cell(Sc5Proc* proc, const CellOutputs& out, const Sc5Fold& levels,
@@ -93,14 +96,14 @@ __attribute__((always_inline)) inline void lane_cell(Sc5Proc* proc, const CellOu
         const uint8_t prefix = body[CELL_LEAD];
         cell.alignment = label_alignment(prefix, pair.second);
         text = body + LABEL_TEXT_START;
-        if (prefix != 0) n = text_span(text, text_limit(len) - LABEL_TEXT_START, (int)(array_end(proc, text) - text), nullptr);
+        if (prefix != 0) n = text_span(text, text_limit(len) - LABEL_TEXT_START, readable(proc, text), nullptr);
     } else if (attr & ATTR_DISPLAY_TEXT) {
         // A display text, aligned like a number; one that shows its grave accents as full stops goes
         // out from cell_text.
         cell.alignment = number_alignment(pair.second);
         text = body + CELL_LEAD;
         bool graves = false;
-        n = text_span(text, text_limit(len) - CELL_LEAD, (int)(array_end(proc, text) - text), &graves);
+        n = text_span(text, text_limit(len) - CELL_LEAD, readable(proc, text), &graves);
         if (graves) {
             copy_shown(text, proc->cell_text, n);
             proc->cell_text[n] = '\0';
@@ -122,12 +125,12 @@ __attribute__((always_inline)) inline void lane_cell(Sc5Proc* proc, const CellOu
         case VAL_STRING:
             cell.alignment = label_alignment('"', pair.second);
             text = area + 1;
-            n = text_span(text, 8, (int)(array_end(proc, text) - text), nullptr);
+            n = text_span(text, 8, readable(proc, text), nullptr);
             break;
         case VAL_SHORT_TEXT:
             cell.alignment = label_alignment('"', pair.second);
             text = area;
-            n = text_span(text, 9, (int)(array_end(proc, text) - text), nullptr);
+            n = text_span(text, 9, readable(proc, text), nullptr);
             break;
         case VAL_ERROR:
         case VAL_ERROR2: {
@@ -141,7 +144,6 @@ __attribute__((always_inline)) inline void lane_cell(Sc5Proc* proc, const CellOu
     }
     send_text(out, &cell, (const char*)text, (uint16_t)n);
 }
-
 
 // Copies `n` bytes from `from` to `to`, a word at a time while 8 are left (the filter calls no memcpy).
 inline void copy_bytes(uint8_t* to, const uint8_t* from, int n) {
@@ -186,13 +188,20 @@ __attribute__((noinline)) const uint8_t* piece_across(Sc5Proc* proc, const uint8
     proc->prefetched_len = got;
     return nullptr;
 }
+
 }  // namespace
 
 // Runs the lane from the walk's position. True when the host stopped the read after a cell; false
-// when the lane leaves the walk to the general loop, at a position the lane has not delivered.
-bool lane(Sc5Proc* proc, const CellOutputs& out, uint16_t first, uint16_t last, uint16_t last_col) {
+// when the lane leaves the walk to the general loop, at a position the lane has not delivered. The
+// routines are the instance's own `outputs`: a pointer to them beside the instance would cost
+// VwStreamRead a register kept across its calls.
+bool lane(Sc5Proc* proc, uint16_t first, uint16_t last, uint16_t last_col) {
+    const CellOutputs& out = proc->outputs;
     Sc5Save& s = proc->save;
-    if (s.rec_col != s.col) return false;
+    // A row past 32767 (negative) ends the sheet. The lane comes to one only by passing a row's last
+    // column, after which only a row record lets a cell in: so the row is tested here and at row
+    // records, and a cell is taken only on the row that the last row record named.
+    if (s.rec_col != s.col || s.row < 0) return false;
     // In locals while the lane runs: the reader's cursor and the walk's position; the row the last row
     // record named and the column the walk's rec_col names are the walk's own while it takes cells.
     const uint8_t* p = proc->buf_ptr;
@@ -205,7 +214,7 @@ bool lane(Sc5Proc* proc, const CellOutputs& out, uint16_t first, uint16_t last, 
     bool stopped = false;
     bool rec_col_kept = false;  // a row record left rec_col at 0 short of the walk's column
     for (;;) {
-        if (row < 0 || (uint16_t)(col - first) > span || end - p < 4) break;
+        if ((uint16_t)(col - first) > span || end - p < 4) break;
         const uint32_t word = load_le32(p);
         const uint32_t type = word & 0xFF;
         const uint32_t b1 = word >> 8 & 0xFF;
@@ -214,7 +223,7 @@ bool lane(Sc5Proc* proc, const CellOutputs& out, uint16_t first, uint16_t last, 
         const int record = header + len;
         const uint8_t* body = p + header;
         if (type == REC_ROW) {
-            if (record > end - p) break;
+            if (record > end - p || row < 0) break;
             p = body + len;
             lane_row_record(proc, body, len);
             rec_row = s.rec_row;

@@ -5,8 +5,9 @@
 
 namespace sc5_reader {
 
-// Runs the lane from the walk's position. True when the host stopped the read after a cell; false
-// when the lane leaves the walk to the general loop, at a position the lane has not delivered.
-bool lane(Sc5Proc* proc, const CellOutputs& out, uint16_t first, uint16_t last, uint16_t last_col);
+// Runs the lane from the walk's position, calling the routines VwStreamRead looked up (`outputs`). True
+// when the host stopped the read after a cell; false when the lane leaves the walk to the general
+// loop, at a position the lane has not delivered.
+bool lane(Sc5Proc* proc, uint16_t first, uint16_t last, uint16_t last_col);
 
 }  // namespace sc5_reader

@@ -13,11 +13,15 @@ inline uint8_t get_u8(Sc5Proc* proc) { return (uint8_t)get_byte(proc); }
 // A count from the file as the index of the last row or column.
 inline int16_t last_index(int16_t count) { return count > 0 ? (int16_t)(count - 1) : count; }
 
-// The last column that the description and the walk use: max_col as unsigned, at most 255.
-inline uint16_t effective_last_col(const Sc5Proc* proc) {
-    const uint16_t last = (uint16_t)proc->max_col;
-    return last < SC5_MAX_COLS - 1 ? last : (uint16_t)(SC5_MAX_COLS - 1);
+// Sets the loaded sheet's last column, and with it the last column that the description and the walk
+// use: max_col as unsigned, at most 255.
+inline void set_max_col(Sc5Proc* proc, int16_t max_col) {
+    proc->max_col = max_col;
+    const uint16_t last = (uint16_t)max_col;
+    proc->last_col = last < SC5_MAX_COLS - 1 ? last : (uint16_t)(SC5_MAX_COLS - 1);
 }
+
+inline uint16_t effective_last_col(const Sc5Proc* proc) { return proc->last_col; }
 
 inline void unwait(Sc5Proc* proc);
 

@@ -75,7 +75,7 @@ struct Sc5Proc {
     int32_t sheet_pos[SC5_MAX_SHEETS]; // [file]   file position of each sheet
     int16_t info_sheet;                // [sheet]  the sheet whose settings are loaded: the cache's key
     int16_t max_row;                   // [sheet]  last row of the loaded sheet
-    int16_t max_col;                   // [sheet]  last column of the loaded sheet
+    int16_t max_col;                   // [sheet]  last column of the loaded sheet (set by set_max_col)
     uint8_t def_width;                 // [sheet]  default column width
     uint8_t col_width[SC5_MAX_COLS];   // [sheet]  width of each column
     uint8_t sheet_fmt;                 // [sheet]  sheet-wide format pair
@@ -113,6 +113,7 @@ struct Sc5Proc {
                                        //          buf while buf_ptr reads that record's first bytes from
                                        //          `piece`; only inside VwStreamRead, between the lane and
                                        //          the general walk's read of that record
+    uint16_t last_col;                 // [sheet]  max_col as the walk's last column (effective_last_col)
     uint8_t piece[SC5_PIECE];          // [record] a cell record that crosses the buffer's end: its bytes
                                        //          from before the refill, then those the lane takes after it
 };

@@ -176,7 +176,7 @@ int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
 
     Sc5Save& s = proc->save;
     for (;;) {
-        if (kLane && !proc->waiting && lane(proc, out, first, last, last_col)) return 0;
+        if (kLane && !proc->waiting && lane(proc, first, last, last_col)) return 0;
         if (s.row < 0) return pass_over_sheet(proc);
         if (s.col < first || s.col > last) {
             leave_position(proc, last_col);

@@ -45,7 +45,7 @@ uint8_t map_width(uint8_t width, uint8_t zero_means) {
 // The start values of a sheet's settings: the file header's counts, no formats, width 9.
 void reset_settings(Sc5Proc* proc) {
     proc->max_row = proc->file_max_row;
-    proc->max_col = proc->file_max_col;
+    set_max_col(proc, proc->file_max_col);
     proc->sheet_fmt = 0;
     proc->sheet_fmt2 = 0;
     proc->def_width = WIDTH_DEFAULT;
@@ -65,7 +65,7 @@ struct SettingsLoop {
 void load_size(Sc5Proc* proc) {
     if (proc->rec_len != SIZE_BODY) return;
     proc->max_row = last_index(get_int(proc));
-    proc->max_col = last_index(get_int(proc));
+    set_max_col(proc, last_index(get_int(proc)));
 }
 
 void load_options(Sc5Proc* proc, SettingsLoop& loop) {

@@ -463,7 +463,8 @@ std::vector<std::string> host_calls(const std::shared_ptr<sc5::FilterLibrary>& l
             const Sc5Save save = inst.save();
             log.take_file_calls();
             log.calls.push_back("save " + std::to_string(save.save_pos) + " " + std::to_string(save.row) + " " +
-                                std::to_string(save.col) + " " + std::to_string(save.rec_col));
+                                std::to_string(save.col) + " " + std::to_string(save.rec_col) + " " +
+                                std::to_string(save.reserved[0]) + " " + std::to_string(save.reserved[1]));
         }
     }
     log.take_file_calls();
@@ -479,27 +480,40 @@ Bytes crossing_fixture() {
     padded_label.resize(padded_label.size() + 9, 'z');
     Bytes padded_error = error_body(8);
     padded_error.resize(padded_error.size() + 5, 'z');
-    const Bytes bodies[] = {number_body(2.5),
-                            label_body('\'', "twelve chars"),
-                            padded_label,
-                            display_text_body("a`b"),
-                            label_body('\'', std::string(300, 'v')),
-                            long_string_body("abcde", std::string(40, 'w')),
-                            padded_error,
-                            short_text_body("nine char"),
-                            label_body('\'', std::string(140, 'u'), {kLabelAttr, 0, 0}, false),
-                            number_body(-1.25)};
+    const std::vector<Bytes> bodies = {number_body(2.5),
+                                       label_body('\'', "twelve chars"),
+                                       padded_label,
+                                       display_text_body("a`b"),
+                                       label_body('\'', std::string(300, 'v')),
+                                       long_string_body("abcde", std::string(40, 'w')),
+                                       padded_error,
+                                       short_text_body("nine char"),
+                                       label_body('\'', std::string(140, 'u'), {kLabelAttr, 0, 0}, false),
+                                       number_body(-1.25)};
+    return cycled_workbook(bodies, 60, 9).build();
+}
+
+// A sheet whose walk passes row 32767, a row record for the row after it (with a format, which the save
+// block's row pair would show if it were read), and a second sheet.
+Bytes past_the_last_row() {
+    using namespace sc5::build;
     Workbook wb;
-    wb.cols = 9;
+    wb.cols = 3;
     SheetSpec sheet;
-    size_t next = 0;
-    for (int16_t r = 0; r < 60; ++r) {
+    for (int r = 32700; r <= 32767; ++r) {
         RowSpec row;
-        row.row = r;
-        for (uint8_t c = 0; c < 9; ++c) row.cells.push_back({c, c % 3 != 0, bodies[next++ % std::size(bodies)]});
+        row.row = (int16_t)r;
+        for (uint8_t c = 0; c < 3; ++c) row.cells.push_back({c, c > 0, number_body(r + c / 4.0)});
         sheet.rows.push_back(std::move(row));
     }
-    wb.sheets.push_back(std::move(sheet));
+    RowSpec past;
+    past.row = INT16_MIN;
+    past.code = 0x22;
+    past.second = 0x31;
+    past.cells.push_back({0, false, number_body(1.5)});
+    sheet.rows.push_back(std::move(past));
+    wb.sheets.push_back(sheet);
+    wb.sheets.push_back(cycled_workbook({number_body(2.5)}, 2, 3).sheets[0]);
     return wb.build();
 }
 
@@ -509,9 +523,15 @@ Bytes crossing_fixture() {
 // failed or short refill otherwise than the general walk, fails here.
 TEST_F(FaultInjection, TheLaneMakesTheGeneralWalksHostCalls) {
     const Bytes crossing = crossing_fixture();
-    const std::pair<const char*, const Bytes*> workbooks[] = {{"the fixture", bytes_}, {"crossing records", &crossing}};
+    const Bytes past = past_the_last_row();
+    // The walk past row 32767 delivers some 98,000 positions a read: read without faults only.
+    const struct {
+        const char* name;
+        const Bytes* bytes;
+        bool faults;
+    } workbooks[] = {{"the fixture", bytes_, true}, {"crossing records", &crossing, true}, {"past row 32767", &past, false}};
     uint64_t compared = 0;
-    for (const auto& [name, bytes] : workbooks)
+    for (const auto& [name, bytes, faults] : workbooks)
         for (uint32_t limit : {0u, 100u})
             for (int stop_every : {0, 3}) {
                 const Reading clean{std::nullopt, limit, stop_every};
@@ -519,11 +539,11 @@ TEST_F(FaultInjection, TheLaneMakesTheGeneralWalksHostCalls) {
                 const uint64_t reads = (uint64_t)std::count_if(reference.begin(), reference.end(), [](const std::string& c) {
                     return c.rfind("file " + std::to_string((int)FileOp::Read) + " ", 0) == 0;
                 });
-                ASSERT_GT(reads, 10u) << name;
+                ASSERT_GT(reads, faults ? 10u : 2u) << name;
                 std::vector<Reading> readings{clean};
-                for (uint64_t n = 1; n <= reads + 1; ++n)
+                for (uint64_t n = 1; faults && n <= reads + 1; ++n)
                     for (bool sticky : {false, true}) readings.push_back({Fault{FileOp::Read, n, sticky}, limit, stop_every});
-                for (uint64_t n = 1; n <= reads + 1; n += 3) readings.push_back({Fault{FileOp::Seek, n, true}, limit, stop_every});
+                for (uint64_t n = 1; faults && n <= reads + 1; n += 3) readings.push_back({Fault{FileOp::Seek, n, true}, limit, stop_every});
                 for (const Reading& r : readings) {
                     SCOPED_TRACE(std::string(name) + ", read limit " + std::to_string(limit) + ", stop every " +
                                  std::to_string(stop_every) +

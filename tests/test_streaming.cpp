@@ -718,18 +718,7 @@ TEST(StreamLanes, TextsEndWhereTheGeneralWalkEndsThem) {
         if (n <= 8) bodies.push_back(string_result_body(text));
         if (n <= 9) bodies.push_back(short_text_body(text));
     }
-    Workbook wb;
-    wb.cols = 7;
-    SheetSpec sheet;
-    size_t next = 0;
-    for (int16_t r = 0; r < 120; ++r) {
-        RowSpec row;
-        row.row = r;
-        for (uint8_t c = 0; c < 7; ++c) row.cells.push_back({c, c > 0, bodies[next++ % bodies.size()]});
-        sheet.rows.push_back(std::move(row));
-    }
-    wb.sheets.push_back(std::move(sheet));
-    const Bytes bytes = wb.build();
+    const Bytes bytes = cycled_workbook(bodies, 120, 7).build();
     const std::vector<std::string> general = delivered(bytes, 3, 0, std::nullopt);
     ASSERT_GT(general.size(), 840u);
     for (uint32_t limit : {0u, 37u}) EXPECT_EQ(delivered(bytes, limit, 0, std::nullopt), general) << "read limit " << limit;

@@ -797,6 +797,21 @@ constexpr uint64_t kMaxSheets = 255;
 
 }  // namespace
 
+Workbook cycled_workbook(const std::vector<Bytes>& bodies, int16_t rows, uint8_t cols) {
+    Workbook wb;
+    wb.cols = cols;
+    SheetSpec sheet;
+    size_t next = 0;
+    for (int16_t r = 0; r < rows; ++r) {
+        RowSpec row;
+        row.row = r;
+        for (uint8_t c = 0; c < cols; ++c) row.cells.push_back({c, c > 0, bodies[next++ % bodies.size()]});
+        sheet.rows.push_back(std::move(row));
+    }
+    wb.sheets.push_back(std::move(sheet));
+    return wb;
+}
+
 Workbook dense_workbook(uint64_t cells, int cols, uint64_t seed) {
     Random rng(seed);
     const int width = std::clamp(cols, 1, 256);

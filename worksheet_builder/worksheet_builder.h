@@ -188,6 +188,11 @@ Workbook random_workbook(uint64_t seed, const RandomShape& shape = {});
 // default few; every third (n % 3 == 0) with a cell in its last row and last column.
 RandomShape varied_shape(uint64_t n);
 
+// One sheet of `rows` rows (0 up) of `cols` cells each, whose bodies are `bodies` in turn: a cell
+// record for column 0, then next-cell records. With a count of bodies that does not divide `cols`,
+// record ends fall at every offset of a reader's buffer.
+Workbook cycled_workbook(const std::vector<Bytes>& bodies, int16_t rows, uint8_t cols);
+
 // A dense workbook of about `cells` cells of mixed kinds, for benchmarks and memory measurements.
 // Every row holds `cols` cells (1 to 256): a cell record for column 0, then next-cell records. A sheet
 // holds at most 32767 rows (row indexes 0 to 32766, the most a header count can describe); the rows
