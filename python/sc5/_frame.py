@@ -403,8 +403,7 @@ def shape_frame(grid: Grid, options: Any) -> "pandas.DataFrame":
         arrays.append(values)
         kept.append(values is source)
     labels_index = pd.Index(names, tupleize_cols=False) if names else pd.RangeIndex(0)
-    frame = frame_of_blocks(_blocks(grid, picked, arrays, kept if run is not None else None, run), index,
-                            labels_index)
+    frame = frame_of_blocks(_blocks(grid, picked, arrays, kept, run), index, labels_index)
     frame = _convert(frame, options)
     frame, kinds = _indexed(frame, kinds, options.index_col)
     set_kinds(frame, kinds)
@@ -419,12 +418,12 @@ def _row_run(rows: NDArray[Any], height: int) -> Optional[slice]:
     return slice(int(rows[0]), int(rows[-1]) + 1)
 
 
-def _blocks(grid: Grid, picked: List[int], arrays: List[NDArray[Any]], kept: Optional[List[bool]],
+def _blocks(grid: Grid, picked: List[int], arrays: List[NDArray[Any]], kept: List[bool],
             run: Optional[slice]) -> List[Block]:
     """The frame's blocks: the kept columns (those its grid holds as they are, in the rows `run`) as
     views of the grid's blocks, the other columns stacked by type. Copying a column of objects costs
     a reference count per cell under the interpreter lock: as much as making half its objects."""
-    if kept is None or grid.homes is None or run is None:
+    if grid.homes is None or run is None:
         return column_blocks(arrays, range(len(arrays)))
     shared: Dict[int, Tuple[NDArray[Any], List[int], List[int]]] = {}
     others: List[int] = []
