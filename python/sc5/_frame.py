@@ -74,20 +74,44 @@ def set_kinds(frame: "pandas.DataFrame", kinds: NDArray[Any]) -> None:
     attrs = KindAttrs(kinds, frame.index, frame.columns)
     if getattr(frame, "_attrs", None) == {}:  # where pandas keeps them, still empty
         object.__setattr__(frame, "_attrs", attrs)
-    else:
-        frame.attrs.update(attrs)
+    else:  # the mark first all the same (see FrameMark)
+        frame.attrs = {**attrs, **{key: value for key, value in frame.attrs.items() if key not in attrs}}
+
+
+class FrameMark:
+    """attrs["sc5_read"], the first entry of the attrs of every frame sc5 makes: one per frame made,
+    equal to itself alone.
+
+    pandas joins frames' attrs (concat) only when they compare equal, and CPython's dict == compares
+    entry by entry in order, stopping at the first unequal one and taking an object for equal to itself
+    without asking it. The kinds and the mask are DataFrames, whose == goes cell by cell and cannot say
+    yes or no (or raises for other labels): the mark, compared first, tells the attrs of two frames made
+    apart (other sheets, other reads) unequal before they are reached. Slices of one frame share its
+    attrs' objects, the mark among them, so theirs compare equal without a cell being looked at. A copy
+    of the attrs (copy.deepcopy, pickle) holds a new mark: its DataFrames are new ones too, so the copy
+    must not compare equal to the attrs it came from."""
+
+    __slots__ = ()
+
+    def __repr__(self) -> str:
+        return f"<sc5 frame {id(self):#x}>"
+
+
+MARK = "sc5_read"
 
 
 class KindAttrs(dict):  # type: ignore[type-arg]
-    """The attrs of a frame sc5 made: "sc5_kinds", the kind of every cell, and "errors", the error
-    mask, DataFrames of the frame's labels as it was made. Both are made the first time the attrs are
-    looked at in any way: until then the dict is empty, and every method of dict fills it first. Most
-    frames are never asked, and making the two costs as much as making the frame itself."""
+    """The attrs of a frame sc5 made: its FrameMark, then "sc5_kinds", the kind of every cell, and
+    "errors", the error mask, DataFrames of the frame's labels as it was made. The two are made the
+    first time the attrs are looked at in any way: until then the dict holds the mark alone, and every
+    method of dict fills it first. Most frames are never asked, and making the two costs as much as
+    making the frame itself."""
 
     __slots__ = ("_grid",)
 
     def __init__(self, kinds: NDArray[Any], index: "pandas.Index", columns: "pandas.Index") -> None:
         super().__init__()
+        dict.__setitem__(self, MARK, FrameMark())
         self._grid: Optional[Tuple[NDArray[Any], "pandas.Index", "pandas.Index"]] = (kinds, index, columns)
 
     def _fill(self) -> None:
@@ -102,6 +126,8 @@ class KindAttrs(dict):  # type: ignore[type-arg]
             self._grid = None
 
     def __eq__(self, other: object) -> bool:
+        if isinstance(other, dict) and dict.get(other, MARK) is not dict.get(self, MARK):
+            return False  # another frame's attrs (see FrameMark): told without making the two
         self._fill()
         if isinstance(other, KindAttrs):
             other._fill()
@@ -452,11 +478,20 @@ def stored_kinds(frame: "pandas.DataFrame") -> "pandas.DataFrame":
     """The kinds of the frame's cells, aligned by label with the frame (a slice of it included)."""
     grid = frame.attrs.get("sc5_kinds")
     if grid is None:
-        raise AttributeError("this frame was not read by sc5 (its kinds are in the attrs of sc5.read's frames)")
+        raise AttributeError("this frame was not read by sc5, or was joined from frames of other reads or "
+                             "sheets (pandas keeps the attrs, where sc5.read's frames carry their kinds, only "
+                             "when every frame joined is a slice of the same one): take df.sc5 of each "
+                             "frame before joining them")
     if grid.index.equals(frame.index) and grid.columns.equals(frame.columns):
         return grid
     if not (grid.index.is_unique and grid.columns.is_unique):
         raise ValueError("the frame's labels repeat, so its cells cannot be matched with the sheet's")
+    for axis, labels, own in (("row", frame.index, grid.index), ("column", frame.columns, grid.columns)):
+        # A label the frame as read lacks is a row or column added since, of no cell; none of them
+        # found is an axis labelled anew (concat's keys, groupby, a transpose): no cell can be matched.
+        if len(labels) and not (labels.nlevels == own.nlevels and labels.isin(own).any()):
+            raise ValueError(f"none of the frame's {axis} labels is one of the frame sc5 read, so its cells "
+                             "cannot be matched with the sheet's")
     return grid.reindex(index=frame.index, columns=frame.columns, fill_value=0).astype(np.uint8)
 
 

@@ -111,8 +111,8 @@ def _pack_column(series: "pandas.Series") -> Tuple[str, Any]:
     return ("array", values)
 
 
-def _pack_frame(frame: "pandas.DataFrame") -> PackedFrame:
-    attrs = pack(dict(frame.attrs)) if frame.attrs else None
+def _pack_frame(frame: "pandas.DataFrame", done: Dict[int, Any]) -> PackedFrame:
+    attrs = _walk(dict(frame.attrs), type(frame), _pack_frame, done) if frame.attrs else None
     duplicates = frame.flags.allows_duplicate_labels
     if frame.shape[1] and _one_numpy_dtype(frame):
         return PackedFrame(frame.index, frame.columns, frame.to_numpy(), None, attrs, duplicates)
@@ -129,7 +129,7 @@ def _column_of(part: Tuple[str, Any]) -> Any:
     return values
 
 
-def _unpack_frame(packed: PackedFrame) -> "pandas.DataFrame":
+def _unpack_frame(packed: PackedFrame, done: Dict[int, Any]) -> "pandas.DataFrame":
     if packed.grid is not None:
         frame = frame_of_grid(packed.grid, packed.index, packed.columns)
     else:
@@ -137,7 +137,7 @@ def _unpack_frame(packed: PackedFrame) -> "pandas.DataFrame":
         columns = [_column_of(part) for part in packed.parts]
         frame = frame_of_columns(columns, packed.index, packed.columns)
     if packed.attrs:
-        frame.attrs = unpack(packed.attrs)
+        frame.attrs = _walk(packed.attrs, PackedFrame, _unpack_frame, done)
     if not packed.duplicates:
         frame = frame.set_flags(allows_duplicate_labels=False)
     return frame
@@ -148,21 +148,26 @@ def pack(value: Any) -> Any:
     pandas = sys.modules.get("pandas")  # a value holds a DataFrame only if pandas was imported
     if pandas is None:
         return value
-    return _walk(value, pandas.DataFrame, _pack_frame)
+    return _walk(value, pandas.DataFrame, _pack_frame, {})
 
 
 def unpack(value: Any) -> Any:
     """The value pack was given: its DataFrames rebuilt (and PackedSheets' frames made)."""
     if type(value) is PackedSheets:
         return value.frames()
-    return _walk(value, PackedFrame, _unpack_frame)
+    return _walk(value, PackedFrame, _unpack_frame, {})
 
 
-def _walk(value: Any, kind: type, change: Any) -> Any:
+def _walk(value: Any, kind: type, change: Any, done: Dict[int, Any]) -> Any:
+    """`done`: what each frame met so far became, by the frame's id. A frame met twice (the attrs of
+    slices of one frame share theirs) arrives as one frame: their attrs still compare equal (see
+    sc5._frame.FrameMark)."""
     if type(value) is kind:
-        return change(value)
+        if id(value) not in done:
+            done[id(value)] = (value, change(value, done))  # the frame kept: its id stays its own
+        return done[id(value)][1]
     if type(value) is dict:
-        return {key: _walk(item, kind, change) for key, item in value.items()}
+        return {key: _walk(item, kind, change, done) for key, item in value.items()}
     if type(value) in (list, tuple):
-        return type(value)(_walk(item, kind, change) for item in value)
+        return type(value)(_walk(item, kind, change, done) for item in value)
     return value

@@ -131,7 +131,7 @@ def test_column_types_follow_what_columns_hold(generated, sc5view):
 
 
 # Ways of reading a dict, each giving the entries it saw.
-KEYS = ("sc5_kinds", "errors")
+KEYS = ("sc5_read", "sc5_kinds", "errors")
 LOOKS = {
     "[]": lambda a: {k: a[k] for k in KEYS},
     "get": lambda a: {k: a.get(k) for k in KEYS},
@@ -156,11 +156,11 @@ def test_kinds_and_errors_are_there_however_the_attrs_are_read(generated, look):
     # They are made the first time the attrs are looked at: every way of looking must find them.
     df = sc5.open(generated / "typed.cal").sheets[0].to_pandas()
     seen = LOOKS[look](df.attrs)
-    assert list(seen)[:2] == list(KEYS)
+    assert list(seen)[:3] == list(KEYS)
     errors = seen["errors"]
     assert errors.shape == df.shape and errors.to_numpy().sum() == 1 and errors.loc[5, "A"]
     assert (seen["sc5_kinds"] == 2).equals(errors)
-    assert list(df.attrs)[:2] == list(KEYS) and df.iloc[:3].sc5.errors.shape == (3, 9)
+    assert list(df.attrs)[:3] == list(KEYS) and df.iloc[:3].sc5.errors.shape == (3, 9)
 
 
 def test_a_pickled_frame_keeps_its_kinds_and_errors(generated):

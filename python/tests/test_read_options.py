@@ -42,6 +42,52 @@ def test_kinds_and_errors_stay_aligned_with_a_slice():
     assert df.attrs["errors"].equals(errors)
 
 
+# Frames pandas.concat joins, each with whether the result keeps the attrs (and so df.sc5).
+CONCATS = {
+    "every sheet": (lambda: list(sc5.read(SHOWCASE, sheet_name=None, header=None).values()), False),
+    "two slices of one frame": (lambda: (lambda df: [df.iloc[5:], df.iloc[:3, 1:]])(
+        sc5.read(SHOWCASE, sheet_name=1, header=None)), True),
+    "two reads of one file": (lambda: [sc5.read(SHOWCASE, sheet_name=1, header=None) for _ in range(2)], False),
+    "a plain frame after": (lambda: [sc5.read(SHOWCASE, sheet_name=1, header=None),
+                                     pd.DataFrame({"A": [1.0]}, index=[99])], False),
+}
+
+
+@pytest.mark.parametrize("case", CONCATS)
+def test_frames_of_sc5_join_with_concat(case):
+    make, kept = CONCATS[case]
+    frames = make()
+    joined = pd.concat(frames)  # compares the frames' attrs, which hold DataFrames
+    assert len(joined) == sum(len(f) for f in frames)
+    if kept:  # slices of one frame: its whole mask, aligned by label with what was joined
+        whole = sc5.read(SHOWCASE, sheet_name=1, header=None).sc5.errors
+        assert joined.attrs["errors"].equals(whole)
+        errors = joined.sc5.errors
+        assert errors.to_numpy().sum() > 0
+        assert errors.equals(whole.reindex(index=joined.index, columns=joined.columns, fill_value=False))
+        for frame in frames:  # a frame joined keeps its own
+            assert frame.sc5.errors.equals(whole.loc[frame.index, frame.columns])
+    else:  # frames made apart: pandas keeps none of their attrs, and df.sc5 says why
+        assert joined.attrs == {}
+        with pytest.raises(AttributeError, match="joined from frames of other reads"):
+            joined.sc5.errors
+        assert frames[0].sc5.errors.shape == frames[0].shape
+
+
+@pytest.mark.parametrize("relabel", [
+    lambda df: pd.concat([df.iloc[:3], df.iloc[3:]], keys=["x", "y"]),
+    lambda df: pd.concat([df.iloc[:, :2], df.iloc[:, 2:]], axis=1, keys=["x", "y"]),
+    lambda df: df.iloc[1:].groupby("A").first(),
+    lambda df: df.T,
+])
+def test_a_frame_labelled_anew_has_no_kinds(relabel):
+    # It carries the attrs of the frame it came from, whose labels no longer name its cells.
+    relabelled = relabel(sc5.read(SHOWCASE, sheet_name=1, header=None))
+    assert "sc5_kinds" in relabelled.attrs
+    with pytest.raises(ValueError, match="labels is one of the frame sc5 read"):
+        relabelled.sc5.kinds
+
+
 def test_styles_name_each_column_display():
     df = sc5.read(BUDGET, header=3, skiprows=[4, 9])  # without the rules of - and =
     assert df.sc5.styles.to_dict() == {"Item": "text", "Jan": "currency", "Feb": "currency", "Mar": "currency",
