@@ -55,6 +55,7 @@ enum {
 //   [row]     the current row's format pair (copied into the save block by VwStreamTell)
 //   [cell]    scratch of one cell's decoding, dead once the cell went out
 //   [bind]    the host's binding: routines and user words, the stream of the current entry-point call
+//   [read]    scratch of the VwStreamRead call under way
 struct Sc5Proc {
     Sc5Save save;                      // [save]   the reading position
     int16_t buf_left;                  // [reader] unread bytes in buf; below 0 when exhausted
@@ -113,6 +114,9 @@ struct Sc5Proc {
                                        //          buf while buf_ptr reads that record's first bytes from
                                        //          `piece`; only inside VwStreamRead, between the lane and
                                        //          the general walk's read of that record
+    uint32_t read_range;               // [read]   the column range that the query of the VwStreamRead under
+                                       //          way answered: kept here rather than in registers that
+                                       //          VwStreamRead would save and restore on every call
     uint16_t last_col;                 // [sheet]  max_col as the walk's last column (effective_last_col)
     uint8_t piece[SC5_PIECE];          // [record] a cell record that crosses the buffer's end: its bytes
                                        //          from before the refill, then those the lane takes after it

@@ -160,8 +160,7 @@ int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
     const CellOutputs& out = proc->outputs;
     uint32_t range = SC5_RANGE(0, 0xFFFF);
     out.query((uint16_t)1, &range, out.user1, out.user2);
-    const uint16_t first = (uint16_t)(range & 0xFFFF);
-    const uint16_t last = (uint16_t)(range >> 16);
+    proc->read_range = range;
 
     // A save block of another sheet (put back, or left by the move at a sheet break) names the position
     // and the row format pair to go on with.
@@ -170,16 +169,19 @@ int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
         restore_row_format(proc);
         load_sheet_of_save_block(proc, proc->save.save_pos);
     }
-    const uint16_t last_col = effective_last_col(proc);
     // A range that leaves the walk no position on this sheet passes the sheet over.
-    if (last < first || first > last_col) return pass_over_sheet(proc);
+    if ((uint16_t)(range >> 16) < (uint16_t)range || (uint16_t)range > effective_last_col(proc))
+        return pass_over_sheet(proc);
 
     Sc5Save& s = proc->save;
     for (;;) {
-        if (kLane && !proc->waiting && lane(proc, first, last, last_col)) return 0;
+        // The range and the last column are read from the instance again after every output call.
+        const uint16_t first = (uint16_t)proc->read_range;
+        const uint16_t last = (uint16_t)(proc->read_range >> 16);
+        if (kLane && !proc->waiting && lane(proc, first, last, effective_last_col(proc))) return 0;
         if (s.row < 0) return pass_over_sheet(proc);
         if (s.col < first || s.col > last) {
-            leave_position(proc, last_col);
+            leave_position(proc, effective_last_col(proc));
             continue;
         }
         if (!find_cell(proc, first, last)) {
@@ -193,7 +195,7 @@ int32_t VwStreamRead(CharStream* stream, Sc5Proc* proc) {
             end_sheet(proc);
             return 0;
         }
-        leave_position(proc, last_col);
+        leave_position(proc, effective_last_col(proc));
         // A stop keeps a waiting record's header: the next read goes on with it (resuming after every
         // cell costs no second read of the header).
         if (out.brk(SC5_BREAK_CELL, 0, out.user1, out.user2) == SC5_STOP) return 0;
