@@ -126,9 +126,13 @@ class Jobs:
         return (inner_seconds(text) if job in FLOORS else seconds), rss
 
 
+# Wide enough for the longest label (the floors'), so that the figures stand in columns.
+LABEL_WIDTH = 50
+
+
 def show(label, values, best, target=None, beside=""):
     med, lo, hi = statistics.median(values), min(values), max(values)
-    line = f"  {label:<44} {best:8.3f} {med:9.3f}   [{lo:.3f} .. {hi:.3f}]"
+    line = f"  {label:<{LABEL_WIDTH}} {best:8.3f} {med:9.3f}   [{lo:.3f} .. {hi:.3f}]"
     if target is not None:
         line += "   target met" if best <= target else "   TARGET MISSED"
     print(line + beside)
@@ -163,7 +167,7 @@ def figures(build=None, cells=1000000, repetitions=5, seed=None):
     best = {n: min(v) for n, v in times.items()}
     print(f"\nsc5view per format on one dense workbook of {cells} cells: CPU time of each process (user + system), "
           f"{repetitions} repetitions interleaved at random")
-    print(f"  {'':<44} {'best':>8} {'median':>9}   [min .. max]")
+    print(f"  {'':<{LABEL_WIDTH}} {'best':>8} {'median':>9}   [min .. max]")
     show("filter's own read (sc5_host_bench read), s", times["read"], best["read"])
     for f in BYTE_FORMATS:
         show(f"floor: {f}'s bytes from memory to /dev/null, s", times["write_" + f], best["write_" + f])
